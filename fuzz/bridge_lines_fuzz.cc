@@ -1,22 +1,12 @@
 // The bridge's line handling: arbitrary bytes on standard input, relayed to a
 // scripted host that also misbehaves on request, never crash the bridge, and
 // every line it writes to standard output is one valid JSON text in the
-// bridge's compact form. The loop runs in this process over memory files,
-// with a host thread on a Unix socket in a temporary home.
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/mman.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
+// bridge's compact form. The loop runs in this process over an Env in
+// memory, whose host answers on the bridge's socket path.
 #include <boost/json.hpp>
 
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "bridge.h"
 #include "fake_env.h"
@@ -24,7 +14,6 @@
 #include "host_contract.h"
 #include "json.h"
 #include "message.h"
-#include "socket_server.h"
 
 namespace {
 
@@ -60,94 +49,15 @@ HostTurn host_turn(const json::Value& message) {
 }
 
 // Answers what the bridge waits for: every request, and the initialize that
-// opens a connection (a replayed one is read even when it has no "id").
-void serve_connection(int fd) {
-  zorvs::hostsim::ConnectionLines lines(fd);
-  bool first = true;
-  while (auto line = lines.read_line()) {
-    auto parsed = json::parse(*line);
-    const auto* message = std::get_if<json::Value>(&parsed);
-    require(message != nullptr, "the bridge sends the host valid JSON lines");
-    const bool opening = first && zorvs_mcp::message_method(*message) == "initialize";
-    first = false;
-    if (!opening && zorvs_mcp::is_notification(*message)) continue;
-    HostTurn turn = host_turn(*message);
-    if (!lines.write(turn.bytes) || turn.close) return;
-  }
-}
-
-// The temporary home with the host's socket, and the host thread, made once
-// for the whole run.
-class Surroundings {
- public:
-  Surroundings() {
-    signal(SIGPIPE, SIG_IGN);  // as the bridge's own start-up does
-    std::string pattern = "/tmp/zorvs-fuzz-XXXXXX";  // socket paths inside stay short
-    require(mkdtemp(pattern.data()) != nullptr, "a temporary home can be made");
-    home_ = pattern;
-    const std::string dir =
-        home_ + "/Library/Application Support/" + std::string(zorvs::host::kAppIdentifier);
-    std::filesystem::create_directories(dir);
-    listener_ = listen_at(dir + "/mcp.sock");
-    std::thread([listener = listener_] {
-      while (true) {
-        int fd = ::accept(listener, nullptr, nullptr);
-        if (fd < 0) continue;
-        serve_connection(fd);
-        ::close(fd);
-      }
-    }).detach();
-  }
-  ~Surroundings() {
-    std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
-  }
-
-  const std::string& home() const { return home_; }
-
- private:
-  static int listen_at(const std::string& path) {
-    sockaddr_un address{};
-    require(path.size() < sizeof address.sun_path, "the socket path fits");
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    require(fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                ::listen(fd, 4) == 0,
-            "the host can listen");
-    return fd;
-  }
-
-  std::string home_;
-  int listener_ = -1;
-};
-
-int memory_file(std::string_view contents) {
-#if defined(__linux__)
-  int fd = ::memfd_create("zorvs-fuzz", MFD_CLOEXEC);
-#else
-  FILE* file = std::tmpfile();
-  int fd = file ? ::dup(fileno(file)) : -1;
-  if (file) std::fclose(file);
-#endif
-  require(fd >= 0, "a memory file can be made");
-  while (!contents.empty()) {
-    ssize_t n = ::write(fd, contents.data(), contents.size());
-    require(n > 0, "a memory file can be written");
-    contents.remove_prefix(static_cast<size_t>(n));
-  }
-  ::lseek(fd, 0, SEEK_SET);
-  return fd;
-}
-
-std::string whole(int fd) {
-  std::string all;
-  char buffer[65536];
-  ::lseek(fd, 0, SEEK_SET);
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
-    all.append(buffer, static_cast<size_t>(n));
-  }
-  return all;
+// opens a connection, which the bridge replays on each new one.
+zorvs_mcp::testing::Answer serve_line(bool opening_line, const std::string& line) {
+  auto parsed = json::parse(line);
+  const auto* message = std::get_if<json::Value>(&parsed);
+  require(message != nullptr, "the bridge sends the host valid JSON lines");
+  const bool opening = opening_line && zorvs_mcp::message_method(*message) == "initialize";
+  if (!opening && zorvs_mcp::is_notification(*message)) return {};
+  HostTurn turn = host_turn(*message);
+  return {turn.bytes, turn.close};
 }
 
 void check_answers(std::string_view out) {
@@ -175,16 +85,17 @@ void check_error_output(std::string_view err) {
 }  // namespace
 
 ZORVS_FUZZ_TARGET(bridge_lines) {
-  static Surroundings surroundings;
   zorvs_mcp::testing::FakeEnv env;
-  env.vars = {{"HOME", surroundings.home()}, {"ZORVS_SHIM_NO_AUTOLAUNCH", "1"}};
-  const int in = memory_file({reinterpret_cast<const char*>(data), size});
-  const int out = memory_file({});
-  const int err = memory_file({});
-  require(zorvs_mcp::run_bridge(env, in, out, err) == 0, "the loop always returns 0");
-  check_answers(whole(out));
-  check_error_output(whole(err));
+  env.vars = {{"HOME", "/h"}, {"ZORVS_SHIM_NO_AUTOLAUNCH", "1"}};
+  env.in.input.assign(reinterpret_cast<const char*>(data), size);
+  auto& host = env.hosts["/h/Library/Application Support/" +
+                         std::string(zorvs::host::kAppIdentifier) + "/mcp.sock"];
+  host.answer = [&host](const std::string& line) {
+    return serve_line(host.transcript.back().size() == 1, line);
+  };
+  require(zorvs_mcp::run_bridge(env) == 0, "the loop always returns 0");
+  check_answers(env.out.output);
+  check_error_output(env.err.output);
   require(env.runs.empty(), "no program is started while launching is blocked");
-  for (int fd : {in, out, err}) ::close(fd);
   return 0;
 }

@@ -1,37 +1,45 @@
 #include "bridge.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "conn.h"
 #include "diagnostics.h"
 #include "endpoints.h"
-#include "files.h"
 #include "json.h"
 #include "json_reader.h"
 #include "launch.h"
 #include "line_reader.h"
 #include "message.h"
 #include "offline.h"
-#include "platform.h"
 #include "utf8.h"
 
 namespace zorvs_mcp {
 namespace {
 
 // Writes `value` and a line feed with one write from `scratch`, which keeps
-// its memory for the next answer; failures are ignored.
-void write_response(int out_fd, const json::Value& value, json::TextBuffer& scratch) {
+// its memory for the next answer. An answer that cannot be written, or
+// held, is not written; write errors are ignored.
+void write_response(Stream& out, const json::Value& value, json::TextBuffer& scratch) {
   scratch.clear();
-  if (json::write(value, scratch)) {
-    scratch.push_back('\n');
-    write_all(out_fd, scratch.view());
+  try {
+    if (json::write(value, scratch)) {
+      scratch.push_back('\n');
+      (void)out.write(scratch.view());
+    }
+  } catch (const std::bad_alloc&) {
   }
   scratch.release_if_oversized();
+}
+
+// Writes the host's answer as its canonical text and a line feed, in one
+// gather write, and frees it; write errors are ignored.
+void write_reply(Stream& out, Reply reply) {
+  std::vector<std::string_view> spans = reply.text.spans();
+  spans.push_back("\n");
+  (void)out.write(spans);
 }
 
 // "ZORVS_SHIM_NO_AUTOLAUNCH" blocks launching when set to anything but
@@ -52,13 +60,25 @@ std::string_view strip_line_end(std::string_view line) {
 
 class Bridge {
  public:
-  Bridge(Env& env, int out_fd)
+  explicit Bridge(Env& env)
       : env_(env),
-        out_fd_(out_fd),
+        out_(env.standard_output()),
         endpoints_(resolve_endpoints(env)),
         launch_blocked_(launch_blocked_at_start(env)) {}
 
-  void handle_line(std::string_view line) {
+  // Handles one line of valid UTF-8 without its line end. False when it
+  // could not be held in memory: the loop then ends as on a read error.
+  bool handle_line(std::string_view line) {
+    try {
+      handle_text(line);
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+
+ private:
+  void handle_text(std::string_view line) {
     if (trim_unicode_space(line).empty()) return;
     auto parsed = json::parse_valid_utf8(line);  // run_bridge checked it
     if (auto* error = std::get_if<json::ParseError>(&parsed)) {
@@ -68,14 +88,13 @@ class Bridge {
     handle_message(std::get<json::Value>(parsed));
   }
 
- private:
   void write_parse_error(const std::string& description) {
     json::Value answer = {
         {"error", {{"code", -32700}, {"message", "parse error: " + description}}},
         {"id", nullptr},
         {"jsonrpc", "2.0"},
     };
-    write_response(out_fd_, answer, scratch_);
+    write_response(out_, answer, scratch_);
   }
 
   bool may_launch(const json::Value& message, bool notification) const {
@@ -87,7 +106,9 @@ class Bridge {
   void handle_message(const json::Value& message) {
     const bool notification = is_notification(message);
     const auto method = message_method(message);
-    if (method == "initialize") remembered_initialize_ = message;
+    // Only a request is replayed: hosts answer no notification, so replaying
+    // one would leave the next exchange reading an answer that never comes.
+    if (method == "initialize" && !notification) remembered_initialize_ = message;
     const bool gate_open = may_launch(message, notification);
 
     ExchangeOutcome outcome = exchange(message, notification);
@@ -107,7 +128,7 @@ class Bridge {
     std::string text;
     if (auto* reply = std::get_if<Reply>(&outcome)) {
       if (method == "tools/list") cache_tool_list(*reply);
-      write_reply(out_fd_, std::move(*reply));
+      write_reply(out_, std::move(*reply));
       return;
     } else if (std::holds_alternative<NoReply>(outcome)) {
       return;
@@ -116,7 +137,7 @@ class Bridge {
     } else {
       text = unreachable_message(env_, endpoints_.flavor, endpoints_.candidates);
     }
-    if (!notification) write_response(out_fd_, offline_answer(message, text, env_), scratch_);
+    if (!notification) write_response(out_, offline_answer(message, text, env_), scratch_);
   }
 
   // Hands the "result" of a tools/list answer to the tool-list cache, as
@@ -126,7 +147,7 @@ class Bridge {
   }
 
   ExchangeOutcome exchange(const json::Value& message, bool notification) {
-    return try_exchange(slot_, endpoints_.candidates, message, notification, remembered());
+    return try_exchange(env_, slot_, endpoints_.candidates, message, notification, remembered());
   }
 
   const json::Value* remembered() const {
@@ -134,7 +155,7 @@ class Bridge {
   }
 
   Env& env_;
-  const int out_fd_;
+  Stream& out_;
   const Endpoints endpoints_;
   bool launch_blocked_;
   std::optional<json::Value> remembered_initialize_;
@@ -144,42 +165,26 @@ class Bridge {
 
 }  // namespace
 
-void prepare_process() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      // open() takes the lowest free descriptor, which is this one.
-      int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-      if (opened >= 0 && opened != fd) ::close(opened);
-    }
-  }
-  signal(SIGPIPE, SIG_IGN);
-  // A parent that ignores SIGCHLD passes that on through exec, and then no
-  // child's exit status can be had: every launch would count as failed and
-  // pgrep would never find the app.
-  signal(SIGCHLD, SIG_DFL);
-  tune_memory();
-}
-
-int run_bridge(Env& env, int in_fd, int out_fd, int err_fd) {
-  widen_pipe(out_fd);
-  Bridge bridge(env, out_fd);
-  LineReader reader(in_fd);
-  std::string line;
+int run_bridge(Env& env) {
+  Bridge bridge(env);
+  LineReader reader(env.standard_input());
+  json::TextBuffer line;
   while (true) {
     auto result = reader.next(line);
     if (std::holds_alternative<LineReader::End>(result)) break;
     std::string error;
-    if (auto* failed = std::get_if<LineReader::Error>(&result)) {
-      error = failed->description;
-    } else if (!is_valid_utf8(line)) {
+    if (auto* failed = std::get_if<SystemError>(&result)) {
+      error = failed->description();
+    } else if (!is_valid_utf8(line.view())) {
       error = "stream did not contain valid UTF-8";
+    } else if (!bridge.handle_line(strip_line_end(line.view()))) {
+      error = SystemError{ENOMEM}.description();
     }
     if (!error.empty()) {
-      write_all(err_fd, "[zorvs-mcp] stdin read error: " + error + "\n");
+      (void)env.standard_error().write("[zorvs-mcp] stdin read error: " + error + "\n");
       break;
     }
-    bridge.handle_line(strip_line_end(line));
-    release_if_oversized(line);
+    line.release_if_oversized();
   }
   return 0;
 }

@@ -6,28 +6,31 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
-#include <vector>
 
 #include "endpoints.h"
+#include "env.h"
 #include "json.h"
+#include "line_reader.h"
 
 namespace zorvs_mcp {
 
-inline constexpr size_t kConnBufferSize = 8192;
-
-// Why a send or a receive failed. Only `InvalidData` descriptions ever reach
-// the client (inside a `Failed` outcome).
+// Why a send or a receive failed. Only `InvalidData` and `TooLarge`
+// descriptions ever reach the client (inside a `Failed` outcome).
 struct IoError {
-  enum class Kind { InvalidData, UnexpectedEof, Other };
+  enum class Kind {
+    InvalidData,    // the answer is not UTF-8 or not JSON
+    TooLarge,       // the answer cannot be held in memory; the rest is unread
+    UnexpectedEof,  // the host closed the connection
+    Other,
+  };
   Kind kind;
   std::string description;
 };
 
-// Connects to the first candidate that accepts. Returns the connected,
-// blocking, close-on-exec socket, or nothing when no candidate accepts.
-std::optional<int> connect_first(const CandidateList& candidates);
+// Connects to the first candidate that accepts, or gives nothing when none
+// does.
+std::unique_ptr<Stream> connect_first(Env& env, const CandidateList& candidates);
 
 // A host's answer as the bridge passes it on: the line as received, and its
 // canonical text, which borrows the line's long strings instead of copying
@@ -40,27 +43,16 @@ struct Reply {
 
 class Conn {
  public:
-  explicit Conn(int socket);
-  Conn(Conn&& other) noexcept;
-  Conn& operator=(Conn&& other) noexcept;
-  ~Conn();
+  explicit Conn(std::unique_ptr<Stream> stream);
 
   // Writes `message` as one compact line.
-  static std::optional<IoError> send(int socket, const json::Value& message);
+  std::optional<IoError> send(const json::Value& message);
   // Reads one line and relays it: the reply, or why there is none.
   std::variant<Reply, IoError> recv();
 
-  int socket() const { return socket_; }
-
  private:
-  // Appends bytes up to and including the next line feed, or up to the end
-  // of the stream, to `line`.
-  std::optional<IoError> collect_line(json::TextBuffer& line);
-
-  std::unique_ptr<char[]> buffer_;
-  size_t read_pos_ = 0;
-  size_t fill_ = 0;
-  int socket_ = -1;
+  std::unique_ptr<Stream> stream_;
+  LineReader reader_;
 };
 
 using ConnSlot = std::optional<Conn>;
@@ -74,9 +66,10 @@ struct Unreachable {};
 using ExchangeOutcome = std::variant<Reply, NoReply, Failed, Unreachable>;
 
 // Delivers `message` to the host and, unless it is a notification, reads the
-// host's answer. Opens a connection into `slot` when it is empty; never
-// empties it.
-ExchangeOutcome try_exchange(ConnSlot& slot, const CandidateList& candidates,
+// host's answer. Opens a connection into `slot` when it is empty. Empties it
+// only when an answer too large to hold was left half read, since whatever
+// came next on that connection would be read as the next answer.
+ExchangeOutcome try_exchange(Env& env, ConnSlot& slot, const CandidateList& candidates,
                              const json::Value& message, bool is_notification,
                              const json::Value* remembered_initialize);
 

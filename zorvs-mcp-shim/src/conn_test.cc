@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bridge_process.h"
+#include "env_posix.h"
 #include "scripted_host.h"
 
 namespace zorvs_mcp {
@@ -26,7 +27,7 @@ struct Pair {
   Pair() {
     int fds[2];
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    conn.emplace(fds[0]);
+    conn.emplace(std::make_unique<FdStream>(fds[0], FdStream::Ownership::Owned));
     peer = fds[1];
   }
   ~Pair() {
@@ -62,7 +63,7 @@ std::string recv_text(Conn& conn) {
 TEST(ConnRecv, LinesAcrossFillsAndWithinOneSegment) {
   ASSERT_TRUE(kSigpipeIgnored);
   Pair pair;
-  const std::string long_text(3 * kConnBufferSize + 17, 'y');
+  const std::string long_text(3 * LineReader::kBufferSize + 17, 'y');
   pair.write("[\"" + long_text + "\"]\n{\"b\":1,\"a\":2}\n  7 \r\n");
   EXPECT_EQ(recv_text(*pair.conn), "line [\"" + long_text + "\"]");
   EXPECT_EQ(recv_text(*pair.conn), "line {\"a\":2,\"b\":1}");
@@ -123,13 +124,13 @@ TEST(ConnRecv, Failures) {
 TEST(ConnSend, WritesOneCompactLine) {
   Pair pair;
   json::Value message = {{"method", "x"}, {"id", 1}, {"params", {{"z", "a\nb"}, {"a", true}}}};
-  EXPECT_FALSE(Conn::send(pair.conn->socket(), message));
+  EXPECT_FALSE(pair.conn->send(message));
   char buffer[256];
   ssize_t n = read(pair.peer, buffer, sizeof buffer);
   EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)),
             "{\"id\":1,\"method\":\"x\",\"params\":{\"a\":true,\"z\":\"a\\nb\"}}\n");
   pair.hang_up();
-  auto error = Conn::send(pair.conn->socket(), message);  // broken pipe, not a signal
+  auto error = pair.conn->send(message);  // broken pipe, not a signal
   ASSERT_TRUE(error);
   EXPECT_EQ(error->kind, IoError::Kind::Other);
 }
@@ -154,11 +155,11 @@ TEST(ConnectFirst, SocketPathsUpTo104Bytes) {
     ASSERT_TRUE(host_too_long);
   }
 
-  auto fd = connect_first({too_long, std::string("nul\0", 4), dir.path() + "/absent", fits});
-  ASSERT_TRUE(fd);
-  close(*fd);
-  EXPECT_FALSE(connect_first({too_long}));
-  EXPECT_FALSE(connect_first({}));
+  PosixEnv env;
+  EXPECT_TRUE(
+      connect_first(env, {too_long, std::string("nul\0", 4), dir.path() + "/absent", fits}));
+  EXPECT_FALSE(connect_first(env, {too_long}));
+  EXPECT_FALSE(connect_first(env, {}));
 }
 
 TEST(TryExchange, ReplaysInitializeOnlyOnANewConnection) {
@@ -168,19 +169,20 @@ TEST(TryExchange, ReplaysInitializeOnlyOnANewConnection) {
   const CandidateList candidates = {socket};
   const json::Value init = {{"id", 0}, {"method", "initialize"}};
   ConnSlot slot;
+  PosixEnv env;
 
-  auto outcome = try_exchange(slot, candidates, {{"id", 1}, {"method", "a"}}, false, &init);
+  auto outcome = try_exchange(env, slot, candidates, {{"id", 1}, {"method", "a"}}, false, &init);
   ASSERT_TRUE(std::holds_alternative<Reply>(outcome));
   EXPECT_EQ(joined(std::get<Reply>(outcome)),
             "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{\"echo\":\"a\"}}");
   EXPECT_TRUE(std::holds_alternative<NoReply>(
-      try_exchange(slot, candidates, {{"method", "notifications/n"}}, true, &init)));
+      try_exchange(env, slot, candidates, {{"method", "notifications/n"}}, true, &init)));
   EXPECT_TRUE(std::holds_alternative<Reply>(
-      try_exchange(slot, candidates, {{"id", 2}, {"method", "b"}}, false, &init)));
+      try_exchange(env, slot, candidates, {{"id", 2}, {"method", "b"}}, false, &init)));
 
   host->stop();
   EXPECT_TRUE(std::holds_alternative<Unreachable>(
-      try_exchange(slot, candidates, {{"id", 3}, {"method", "c"}}, false, &init)));
+      try_exchange(env, slot, candidates, {{"id", 3}, {"method", "c"}}, false, &init)));
   EXPECT_EQ(host->transcript().size(), 1u);
   EXPECT_EQ(host->transcript()[0].size(), 4u);  // init, a, notification, b
 }

@@ -1,7 +1,5 @@
 #include "diagnostics.h"
 
-#include <sys/stat.h>
-
 #include "launch.h"
 #include "utf8.h"
 
@@ -32,8 +30,7 @@ std::string unreachable_message(Env& env, Flavor flavor, const CandidateList& ca
            "open Claude Desktop's extension settings and point \"Zorvs app location\" at "
            "wherever Zorvs is now.";
   }
-  struct stat info {};
-  if (::stat(target->c_str(), &info) != 0) {
+  if (!env.exists(*target)) {
     return "Zorvs is no longer at " + lossy_utf8(*target) +
            ". If you moved it, open Claude Desktop's extension settings and point \"Zorvs app "
            "location\" at its new home. If you uninstalled it, remove this extension too.";

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "bridge_process.h"
 #include "fake_env.h"
 
 namespace zorvs_mcp {
@@ -13,9 +10,8 @@ namespace {
 using testing::FakeEnv;
 
 TEST(UnreachableMessage, SixSituations) {
-  testing::TempDir dir;
-  const std::string bundle = dir / "Zorvs.app";
-  std::filesystem::create_directories(bundle + "/Contents/Resources");
+  const std::string dir = "/Users/ann/Apps";
+  const std::string bundle = dir + "/Zorvs.app";
   const std::string inside = bundle + "/Contents/Resources/zorvs-mcp-shim";
   const CandidateList dev = {"/d/mcp-dev.sock", "/l/mcp-dev.sock"};
   const CandidateList release = {"/d/mcp.sock", "/l/mcp.sock"};
@@ -42,8 +38,8 @@ TEST(UnreachableMessage, SixSituations) {
        "If you moved or uninstalled Zorvs, reinstall it \xE2\x80\x94 or open Claude Desktop's "
        "extension settings and point \"Zorvs app location\" at wherever Zorvs is now.",
        false},
-      {Flavor::Auto, &release, dir / "Gone.app/Contents/Resources/shim", 0,
-       "Zorvs is no longer at " + dir / "Gone.app" +
+      {Flavor::Auto, &release, dir + "/Gone.app/Contents/Resources/shim", 0,
+       "Zorvs is no longer at " + dir + "/Gone.app" +
            ". If you moved it, open Claude Desktop's extension settings and point \"Zorvs app "
            "location\" at its new home. If you uninstalled it, remove this extension too.",
        false},
@@ -63,6 +59,7 @@ TEST(UnreachableMessage, SixSituations) {
   for (const Case& c : cases) {
     FakeEnv env;
     env.exe = c.exe;
+    env.create_directories(bundle + "/Contents/Resources");
     if (c.pgrep) env.exit_codes["/usr/bin/pgrep"] = *c.pgrep;
     EXPECT_EQ(unreachable_message(env, c.flavor, *c.candidates), c.expected);
     EXPECT_EQ(!env.runs.empty(), c.runs_finder) << c.expected;

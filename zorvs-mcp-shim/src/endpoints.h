@@ -25,13 +25,10 @@ struct Endpoints {
 // The flavor a ZORVS_MCP_FLAVOR value selects (nothing: the variable is unset).
 Flavor parse_flavor(const std::optional<std::string>& value);
 
-// The per-user application data directory, "<home>/Library/Application
-// Support", or the temporary directory when there is no home directory.
-using zorvs::host::data_dir;
 // The host app's data directory: sockets and the tool-list cache live here.
 std::string zorvs_dir(const Env& env);
 // Where earlier host versions kept their files.
-using zorvs::host::legacy_dir;
+std::string legacy_dir(const Env& env);
 
 // Reads ZORVS_MCP_FLAVOR and builds the candidate list for it.
 Endpoints resolve_endpoints(const Env& env);

@@ -84,7 +84,8 @@ TEST(Endpoints, DataDirectoryFallbacks) {
     if (c.tmpdir) env.vars["TMPDIR"] = *c.tmpdir;
     env.home = c.user_home;
     env.temp_dir = c.user_temp;
-    EXPECT_EQ(data_dir(env), c.expected) << c.label;
+    // The legacy directory lies right in the data directory.
+    EXPECT_EQ(legacy_dir(env), c.expected.empty() ? "zorvs" : c.expected + "/zorvs") << c.label;
   }
   FakeEnv env;
   env.vars["TMPDIR"] = "/var/t";

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -13,17 +14,15 @@
 
 namespace zorvs_mcp {
 
-bool write_all(int fd, std::string_view content) {
-  while (!content.empty()) {
-    ssize_t n = ::write(fd, content.data(), content.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    content.remove_prefix(static_cast<size_t>(n));
+std::optional<SystemError> wait_for(int fd, short events) {
+  pollfd entry{fd, events, 0};
+  while (::poll(&entry, 1, -1) < 0) {
+    if (errno != EINTR) return SystemError{errno};
   }
-  return true;
+  return std::nullopt;
 }
 
-bool write_all(int fd, std::span<const std::string_view> pieces) {
+std::optional<SystemError> write_all(int fd, std::span<const std::string_view> pieces) {
   std::vector<iovec> vectors;
   for (std::string_view piece : pieces) {
     if (!piece.empty()) vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
@@ -31,9 +30,14 @@ bool write_all(int fd, std::span<const std::string_view> pieces) {
   std::span<iovec> left(vectors);
   while (!left.empty()) {
     const int count = static_cast<int>(std::min<std::size_t>(left.size(), IOV_MAX));
-    ssize_t n = ::writev(fd, left.data(), count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    const ssize_t n = ::writev(fd, left.data(), count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return SystemError{errno};
+      if (auto error = wait_for(fd, POLLOUT)) return error;
+      continue;
+    }
+    if (n == 0) return SystemError{EIO};  // no progress: never waited on for ever
     // Drop what was written: whole pieces, then the front of a partial one.
     auto written = static_cast<std::size_t>(n);
     while (!left.empty() && written >= left.front().iov_len) {
@@ -45,30 +49,7 @@ bool write_all(int fd, std::span<const std::string_view> pieces) {
       left.front().iov_len -= written;
     }
   }
-  return true;
-}
-
-std::optional<std::string> read_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string content;
-  struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    content.reserve(static_cast<size_t>(info.st_size));
-  }
-  char chunk[65536];
-  while (true) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;  // a directory reads as EISDIR
-    }
-    if (n == 0) break;
-    content.append(chunk, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return content;
+  return std::nullopt;
 }
 
 void create_directories(const std::string& dir) {
@@ -102,10 +83,6 @@ std::string link_target(std::string path) {
 
 }  // namespace
 
-bool replace_file(const std::string& path, std::string_view content) {
-  return replace_file(path, std::span(&content, 1));
-}
-
 bool replace_file(const std::string& given_path, std::span<const std::string_view> pieces) {
   // Replacing must keep what writing in place would keep: a link stays a
   // link to the replaced file, and the file keeps its permission bits.
@@ -119,7 +96,7 @@ bool replace_file(const std::string& given_path, std::span<const std::string_vie
   if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
     ok = ::fchmod(fd, old.st_mode & 07777) == 0;
   }
-  ok = ok && write_all(fd, pieces) && ::fsync(fd) == 0;
+  ok = ok && !write_all(fd, pieces) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
   ::unlink(temp.c_str());

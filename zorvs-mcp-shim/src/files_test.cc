@@ -24,6 +24,14 @@
 namespace zorvs_mcp {
 namespace {
 
+bool replace_file(const std::string& path, std::string_view content) {
+  return zorvs_mcp::replace_file(path, std::span(&content, 1));
+}
+
+std::optional<std::string> read_file(const std::string& path) {
+  return testing::read_whole_file(path);
+}
+
 size_t entries_in(const std::string& dir) {
   size_t count = 0;
   for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(dir)) ++count;
@@ -71,7 +79,7 @@ TEST(ReplaceFile, ReadersSeeOnlyWholeVersions) {
   EXPECT_EQ(entries_in(dir.path()), 1u);
 }
 
-TEST(Files, ModesDirectoriesAndReads) {
+TEST(Files, ModesOfNewDirectoriesAndFiles) {
   testing::TempDir dir;
   mode_t old_mask = umask(022);
   const std::string nested = dir / "a/b/c";
@@ -85,8 +93,6 @@ TEST(Files, ModesDirectoriesAndReads) {
   EXPECT_EQ(mode(dir / "a"), perms(0755));
   EXPECT_EQ(mode(nested + "/f"), perms(0644));
   EXPECT_EQ(read_file(nested + "/f"), "x");
-  EXPECT_FALSE(read_file(nested));  // a directory
-  EXPECT_FALSE(read_file(dir / "missing"));
   EXPECT_FALSE(replace_file(dir / "missing-dir/f", "x"));
 }
 
@@ -133,7 +139,8 @@ TEST(ReplaceFile, KeepsPermissionBitsAndSymbolicLinks) {
 
 // More pieces than one gather write takes, empty ones and long ones among
 // them, and more bytes than a pipe holds, written to a slow reader that
-// keeps the writes partial.
+// keeps the writes partial, on a blocking pipe and on one whose writes
+// fail with EAGAIN while it is full.
 TEST(Files, WritesPiecesThroughAPipe) {
   std::vector<std::string> texts;
   std::string expected;
@@ -143,12 +150,19 @@ TEST(Files, WritesPiecesThroughAPipe) {
     expected += texts.back();
   }
   const std::vector<std::string_view> pieces(texts.begin(), texts.end());
-  bool written = false;
-  const std::string received =
-      testing::through_interrupted_pipe([&](int fd) { return write_all(fd, pieces); }, written);
-  EXPECT_TRUE(written);
-  EXPECT_EQ(received.size(), expected.size());
-  EXPECT_TRUE(received == expected);
+  for (const bool nonblocking : {false, true}) {
+    SCOPED_TRACE(nonblocking ? "non-blocking" : "blocking");
+    bool written = false;
+    const std::string received = testing::through_interrupted_pipe(
+        [&](int fd) {
+          if (nonblocking) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+          return !write_all(fd, pieces);
+        },
+        written);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected);
+  }
 }
 
 TEST(Files, ParentDir) {

@@ -1,7 +1,5 @@
 #include "launch.h"
 
-#include <unistd.h>
-
 #include "host_contract.h"
 #include "utf8.h"
 
@@ -48,16 +46,16 @@ std::optional<ExchangeOutcome> launch_and_exchange(Env& env, const CandidateList
   auto target = find_launch_target(env);
   if (!target) return std::nullopt;
   if (!app_is_running(env, *target)) {
-    auto status =
-        env.run_program(zorvs::host::kLauncher, zorvs::host::launch_arguments(*target));
+    auto status = env.run_program(zorvs::host::kLauncher, zorvs::host::launch_arguments(*target));
     if (status != 0) return std::nullopt;
   }
   const auto deadline = env.now() + kLaunchDeadline;
   while (env.now() < deadline) {
-    if (auto probe = connect_first(candidates)) {
-      ::close(*probe);  // the host accepts connections that close without data
+    if (connect_first(env, candidates)) {
+      // The probe is closed at once: the host accepts connections that
+      // close without data.
       env.sleep_for(kSettlePause);
-      return try_exchange(slot, candidates, message, is_notification, remembered_initialize);
+      return try_exchange(env, slot, candidates, message, is_notification, remembered_initialize);
     }
     env.sleep_for(kProbePause);
   }

@@ -3,9 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "bridge_process.h"
 #include "fake_env.h"
-#include "scripted_host.h"
 
 namespace zorvs_mcp {
 namespace {
@@ -51,17 +49,15 @@ class LaunchTest : public ::testing::Test {
   }
 
   FakeEnv env;
-  testing::TempDir dir;
-  const std::string socket = dir / "mcp.sock";
+  const std::string socket = "/h/Library/Application Support/com.zorvs.app/mcp.sock";
   const json::Value init = {{"id", 0}, {"method", "initialize"}};
   const json::Value message = {{"id", 1}, {"method", "tools/call"}};
   ConnSlot slot;
 };
 
 TEST_F(LaunchTest, StartsTheAppInTheBackgroundAndWaitsForASocket) {
-  std::unique_ptr<testing::LineServer> host;
   env.on_sleep = [&](std::chrono::milliseconds at) {
-    if (at >= 2s && !host) host = testing::start_echo_host(socket);
+    if (at >= 2s) env.hosts[socket];
   };
   auto outcome = launch();
   ASSERT_TRUE(outcome);
@@ -75,7 +71,7 @@ TEST_F(LaunchTest, StartsTheAppInTheBackgroundAndWaitsForASocket) {
   // Four empty passes, then the accepting probe and the settle pause.
   EXPECT_THAT(env.sleeps, ElementsAre(500ms, 500ms, 500ms, 500ms, 250ms));
   // One probe connection without data, then the exchange on a new one.
-  EXPECT_THAT(host->transcript(),
+  EXPECT_THAT(env.hosts[socket].transcript,
               ElementsAre(ElementsAre(), ElementsAre("{\"id\":0,\"method\":\"initialize\"}",
                                                      "{\"id\":1,\"method\":\"tools/call\"}")));
   EXPECT_TRUE(slot);
@@ -96,7 +92,7 @@ TEST_F(LaunchTest, GivesUpAtTheDeadlineTestedAtTheStartOfEachPass) {
 
 TEST_F(LaunchTest, RunningAppIsNotStartedAgain) {
   env.exit_codes["/usr/bin/pgrep"] = 0;
-  auto host = testing::start_echo_host(socket);
+  env.hosts[socket];
   ASSERT_TRUE(launch());
   ASSERT_EQ(env.runs.size(), 1u);
   EXPECT_EQ(env.runs[0].program, "/usr/bin/pgrep");
@@ -123,11 +119,8 @@ TEST_F(LaunchTest, NoOutcomeWithoutBundleOrWhenTheLauncherFails) {
 
 TEST_F(LaunchTest, SecondExchangeUnreachableIsStillAnOutcome) {
   // The probe connects, but the host is gone before the exchange.
-  std::unique_ptr<testing::LineServer> host =
-      testing::start_host(socket, [](size_t, const std::string&) {
-        return testing::Answer{"", true};
-      });
-  env.on_sleep = [&](std::chrono::milliseconds) { host->stop(); };
+  env.hosts[socket];
+  env.on_sleep = [&](std::chrono::milliseconds) { env.hosts[socket].accepting = false; };
   auto outcome = launch();
   ASSERT_TRUE(outcome);
   EXPECT_TRUE(std::holds_alternative<Unreachable>(*outcome));

@@ -12,8 +12,8 @@ constexpr std::string_view kCacheFileName = "mcp-tools-cache.json";
 constexpr std::string_view kSeedFileName = "tools-seed.json";
 constexpr std::string_view kDefaultProtocolVersion = "2025-06-18";
 
-std::optional<std::string> read_utf8_file(const std::string& path) {
-  auto content = read_file(path);
+std::optional<std::string> read_utf8_file(const Env& env, const std::string& path) {
+  auto content = env.read_file(path);
   if (!content || !is_valid_utf8(*content)) return std::nullopt;
   return content;
 }
@@ -29,15 +29,15 @@ std::optional<json::Value> usable_tools_in(const std::optional<std::string>& tex
 // The last known tool list: the cache, the legacy cache when the cache
 // cannot be read at all, the seed shipped beside the executable, or none.
 json::Value offline_tool_list(const Env& env) {
-  auto cache = read_utf8_file(tool_cache_path(env));
-  if (!cache) cache = read_utf8_file(legacy_dir(env) + "/" + std::string(kCacheFileName));
+  auto cache = read_utf8_file(env, tool_cache_path(env));
+  if (!cache) cache = read_utf8_file(env, legacy_dir(env) + "/" + std::string(kCacheFileName));
   if (auto tools = usable_tools_in(cache)) return std::move(*tools);
 
   if (auto exe = env.executable_path()) {
     if (auto dir = parent_dir(*exe)) {
       std::string seed_path = *dir == "/" ? "/" : *dir + "/";
       seed_path.append(kSeedFileName);
-      if (auto tools = usable_tools_in(read_utf8_file(seed_path))) return std::move(*tools);
+      if (auto tools = usable_tools_in(read_utf8_file(env, seed_path))) return std::move(*tools);
     }
   }
   return json::Value{{"tools", json::Value(boost::json::array_kind)}};
@@ -89,10 +89,10 @@ json::Value offline_answer(const json::Value& request, std::string_view text, co
   return answer;
 }
 
-void update_tool_cache(std::span<const std::string_view> result, const Env& env) {
+void update_tool_cache(std::span<const std::string_view> result, Env& env) {
   const std::string path = tool_cache_path(env);
-  if (auto dir = parent_dir(path)) create_directories(*dir);
-  replace_file(path, result);
+  if (auto dir = parent_dir(path)) env.create_directories(*dir);
+  env.replace_file(path, result);
 }
 
 }  // namespace zorvs_mcp

@@ -26,6 +26,6 @@ json::Value offline_answer(const json::Value& request, std::string_view text, co
 // Stores the "result" of a host's tools/list answer, its canonical text
 // given in spans, as the cache. Failures are ignored: the old cache stays
 // whole.
-void update_tool_cache(std::span<const std::string_view> result, const Env& env);
+void update_tool_cache(std::span<const std::string_view> result, Env& env);
 
 }  // namespace zorvs_mcp

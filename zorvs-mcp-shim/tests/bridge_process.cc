@@ -107,7 +107,8 @@ std::string copy_bridge_to(const std::string& dir) {
 }
 
 BridgeProcess::BridgeProcess(const std::string& executable, Environment environment,
-                             std::vector<int> closed, std::vector<std::string> args) {
+                             std::vector<int> closed, std::vector<std::string> args,
+                             std::function<void()> in_child) {
   if (!environment.count("PATH")) environment["PATH"] = "/usr/bin:/bin";
   std::vector<std::string> env_strings;
   for (auto& [k, v] : environment) env_strings.push_back(k + "=" + v);
@@ -140,6 +141,7 @@ BridgeProcess::BridgeProcess(const std::string& executable, Environment environm
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     for (int fd : closed) close(fd);
+    if (in_child) in_child();
     signal(SIGPIPE, SIG_DFL);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);

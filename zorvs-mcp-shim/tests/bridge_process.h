@@ -52,9 +52,11 @@ class BridgeProcess {
 
   // Starts `executable` with `args` and exactly `environment` (plus PATH
   // when absent). Descriptors listed in `closed` are closed in the child
-  // before exec.
+  // before exec, and then `in_child` runs there (async-signal-safe calls
+  // only: fcntl, setrlimit).
   BridgeProcess(const std::string& executable, Environment environment,
-                std::vector<int> closed = {}, std::vector<std::string> args = {});
+                std::vector<int> closed = {}, std::vector<std::string> args = {},
+                std::function<void()> in_child = {});
   ~BridgeProcess();
 
   void send(std::string_view bytes);

@@ -1,9 +1,11 @@
 // Whole-process tests of the bridge under faults: a host that goes away in
 // the middle of an answer, stops reading, or answers with absurd nesting;
-// standard descriptors closed at start; input lines of 100 MB and nesting
-// 100,000 levels deep.
+// standard descriptors closed at start or non-blocking; input lines of
+// 100 MB, lines too large to hold, and nesting 100,000 levels deep.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -380,6 +382,91 @@ TEST_F(FaultTest, NestingHundredThousandLevelsDeep) {
   EXPECT_EQ(out[4], echoed(2, "after"));
   EXPECT_THAT(host->transcript(),
               ElementsAre(ElementsAre(request(1, "deep"), request(2, "after"))));
+}
+
+// The non-blocking flag belongs to the pipe, so a parent can set it on the
+// bridge's standard input or output. A read or write that would block waits
+// instead: an early read does not end the bridge, and answers that fill the
+// pipe long before they are read arrive whole and in order.
+TEST_F(FaultTest, NonBlockingStandardStreams) {
+  auto nonblocking = [](int fd) {
+    return [fd] { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); };
+  };
+  const std::string first_answer = split_lines(run_bridge(request(0, "x") + "\n", env()).out).at(0);
+  auto answer = [&](int id) {
+    std::string line = first_answer;
+    return line.replace(line.find("\"id\":0,"), 7, "\"id\":" + std::to_string(id) + ",");
+  };
+
+  BridgeProcess waiting(bridge_executable(), env(), {}, {}, nonblocking(0));
+  std::this_thread::sleep_for(100ms);  // the bridge reads before anything is written
+  waiting.send(request(1, "x") + "\n");
+  Finished done = waiting.finish();
+  EXPECT_EQ(done.status, 0);
+  EXPECT_EQ(done.err, "");
+  EXPECT_THAT(split_lines(done.out), ElementsAre(answer(1)));
+
+  constexpr int kRequests = 1000;  // some 250 KB of answers, far more than a pipe holds
+  BridgeProcess flooding(bridge_executable(), env(), {}, {}, nonblocking(1));
+  std::string input;
+  Lines expected;
+  for (int id = 1; id <= kRequests; ++id) {
+    input += request(id, "x") + "\n";
+    expected.push_back(answer(id));
+  }
+  flooding.send(input);
+  std::this_thread::sleep_for(200ms);  // read late
+  done = flooding.finish();
+  EXPECT_EQ(done.status, 0);
+  EXPECT_EQ(done.err, "");
+  EXPECT_THAT(split_lines(done.out), ElementsAreArray(expected));
+}
+
+// Under a 128 MB address-space limit, a line of 160 MB cannot be held. From
+// the host it is an unusable answer, and its connection is dropped, since
+// the rest of it would be read as the next answer; from the client it ends
+// the bridge as a read error does. Neither ends it abnormally.
+TEST_F(FaultTest, LinesTooLargeToHold) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit under the limit";
+#endif
+  if (std::getenv("ZORVS_TEST_EMULATOR")) {
+    GTEST_SKIP() << "the emulator's own mappings do not fit under the limit";
+  }
+  auto limited = [] {
+    const rlimit limit{128 << 20, 128 << 20};
+    setrlimit(RLIMIT_AS, &limit);
+  };
+  const std::string huge(160 << 20, 'm');
+
+  auto host = start_host(socket(), [&](size_t, const std::string& line) {
+    if (line.find("\"big\"") == std::string::npos) return echo_answer(line);
+    return Answer{"{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":\"" + huge + "\"}\n"};
+  });
+  BridgeProcess from_host(bridge_executable(), env(), {}, {}, limited);
+  from_host.send(request(1, "big") + "\n" + request(2, "after") + "\n");
+  Finished done = from_host.finish();
+  EXPECT_EQ(done.status, 0);
+  EXPECT_EQ(done.err, "");
+  EXPECT_THAT(
+      split_lines(done.out),
+      ElementsAre(
+          "{\"error\":{\"code\":-32603,\"message\":\"invalid response body: Cannot allocate "
+          "memory (os error 12)\"},\"id\":1,\"jsonrpc\":\"2.0\"}",
+          echoed(2, "after")));
+  EXPECT_THAT(host->transcript(),
+              ElementsAre(ElementsAre(request(1, "big")), ElementsAre(request(2, "after"))));
+
+  BridgeProcess from_client(bridge_executable(), env(), {}, {}, limited);
+  std::thread writer([&] {
+    from_client.send(request(3, "x") + "\n{\"id\":4,\"params\":\"" + huge + "\"}\n" +
+                     request(5, "y") + "\n");
+  });
+  writer.join();  // ends when the bridge has read all or gone, failing the rest
+  done = from_client.finish();
+  EXPECT_EQ(done.status, 0);
+  EXPECT_EQ(done.err, "[zorvs-mcp] stdin read error: Cannot allocate memory (os error 12)\n");
+  EXPECT_THAT(split_lines(done.out), ElementsAre(echoed(3, "x")));
 }
 
 }  // namespace

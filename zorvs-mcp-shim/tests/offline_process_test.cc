@@ -138,6 +138,20 @@ TEST_F(OfflineTest, ToolListSources) {
   }
 }
 
+// A FIFO where the cache lies would keep a plain open waiting for a writer
+// for ever; it counts as a cache that cannot be read.
+TEST_F(OfflineTest, ACacheThatIsNoRegularFileIsNotWaitedFor) {
+  const std::string legacy = "{\"tools\":[{\"name\":\"legacy\"}]}";
+  write_file(legacy_cache(), legacy);
+  fs::create_directories(app_data_dir(home.path()));
+  ASSERT_EQ(::mkfifo(cache().c_str(), 0600), 0);
+  BridgeProcess process(bridge, {{"HOME", home.path()}});
+  process.send("{\"id\":1,\"jsonrpc\":\"2.0\",\"method\":\"tools/list\"}\n");
+  Finished done = process.finish_within(std::chrono::seconds(10));
+  EXPECT_EQ(done.status, 0);
+  EXPECT_EQ(done.out, list_answer(legacy));
+}
+
 TEST_F(OfflineTest, HostToolListsUpdateTheCache) {
   with_seed();
   std::string next_answer;
