@@ -1,7 +1,7 @@
 #include "controls/swift-facade/controls_facade.h"
 
 #include "controls/src/platform.h"
-#include "controls/src/regular_file.h"
+#include "regular-file/regular_file.h"
 #include "controls/src/run_zorv_intent.h"
 #include "controls/src/zorv_control.h"
 #include "controls/src/zorv_entity_query.h"
@@ -23,7 +23,7 @@ class GivenContainer : public ContainerFiles {
   }
 
   std::optional<std::string> readWholeFile(const std::filesystem::path& path) const override {
-    return readRegularFile(path);
+    return files::read_regular_file(path.string());
   }
 
  private:

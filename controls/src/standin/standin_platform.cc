@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "controls/src/regular_file.h"
+#include "regular-file/regular_file.h"
 
 extern char** environ;
 
@@ -46,7 +46,7 @@ std::optional<std::filesystem::path> StandInPlatform::containerURL(
 }
 
 std::optional<std::string> StandInPlatform::readWholeFile(const std::filesystem::path& path) const {
-  return readRegularFile(path);
+  return files::read_regular_file(path.string());
 }
 
 std::optional<PlatformError> StandInPlatform::openWithoutActivation(const std::string& url) {
