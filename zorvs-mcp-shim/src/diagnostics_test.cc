@@ -15,8 +15,8 @@ using testing::FakeEnv;
 TEST(UnreachableMessage, SixSituations) {
   testing::TempDir dir;
   const std::string bundle = dir / "Zorvs.app";
-  std::filesystem::create_directories(bundle + "/Contents/Resources");
-  const std::string inside = bundle + "/Contents/Resources/zorvs-mcp-shim";
+  std::filesystem::create_directories(bundle + "/Contents/Helpers");
+  const std::string inside = bundle + "/Contents/Helpers/zorvs-mcp-shim";
   const CandidateList dev = {"/d/mcp-dev.sock", "/l/mcp-dev.sock"};
   const CandidateList release = {"/d/mcp.sock", "/l/mcp.sock"};
 
