@@ -62,8 +62,10 @@ class Checks(unittest.TestCase):
             "\t/lib64/ld-linux-x86-64.so.2 (0x00007f04)",
         ])
         fake_macos_tools.install(self.tools, ldd=fake_macos_tools.shell_tool(ldd))
+        elf = self.tmp / "zorvs-mcp-shim"
+        elf.write_bytes(b"\x7fELF" + bytes(60))
         self.assertEqual(
-            product_checks.findings([Product("zorvs-mcp-shim", Path(self.products["bridge"]), "11.0")], None, "T"),
+            product_checks.findings([Product("zorvs-mcp-shim", elf, "11.0")], None, "T"),
             [
                 "zorvs-mcp-shim: loads /usr/local/lib/libutf8proc.so.2, which is not the system's (zorvs-mcp-shim)",
                 "zorvs-mcp-shim: loads libdouble-conversion.so.3, which is not the system's (zorvs-mcp-shim)",
@@ -104,9 +106,10 @@ class Checks(unittest.TestCase):
                 self.assertEqual(product_checks.findings([product], None, "T"), expected)
 
     def test_the_minimum_macos_is_read_as_otool_writes_it(self):
-        otool = shutil.which("llvm-otool") or shutil.which("llvm-otool-14")
+        # The Mac's own otool, or LLVM's, which writes the same.
+        otool = shutil.which("otool") or shutil.which("llvm-otool") or shutil.which("llvm-otool-14")
         if otool is None or shutil.which("clang") is None:
-            self.skipTest("needs clang and llvm-otool")
+            self.skipTest("needs clang and otool or llvm-otool")
         fake_macos_tools.install(self.tools, otool=f'#!/bin/sh\nexec {otool} "$@"\n')
         source = self.tmp / "empty.c"
         source.write_text("int zorvs_empty(void) { return 0; }\n")
