@@ -51,7 +51,10 @@ def findings(products: list[Product], signed_with: str | None, team: str) -> lis
 
 def product_faults(product: Product, signed_with: str | None, team: str) -> list[str]:
     faults = []
-    for executable in executables(product.path):
+    found = executables(product.path)
+    if not found and product.info_plist is None:
+        faults.append("holds no executable")
+    for executable in found:
         faults += library_faults(executable)
         if is_macho(executable):
             faults += minimum_system_faults(executable, product.minimum_system)
@@ -144,7 +147,7 @@ def build_versions(text: str) -> list[str]:
 
 def info_faults(plist: Path, expected: dict) -> list[str]:
     if shutil.which("plutil"):
-        done = tool(["plutil", "-lint", str(plist)])
+        done = tool(["plutil", "-lint", str(plist)], check=False)
         if isinstance(done, str):
             return [done]
         if done.returncode != 0:
@@ -166,7 +169,7 @@ def info_faults(plist: Path, expected: dict) -> list[str]:
 
 def signature_faults(product: Product, identity: str, team: str) -> list[str]:
     path = str(product.path)
-    done = tool(["codesign", "--verify", "--strict", "--deep", path])
+    done = tool(["codesign", "--verify", "--strict", "--deep", path], check=False)
     if isinstance(done, str):
         return [done]
     if done.returncode != 0:
@@ -175,9 +178,12 @@ def signature_faults(product: Product, identity: str, team: str) -> list[str]:
     entitlements = tool(["codesign", "-d", "--entitlements", "-", "--xml", path])
     if isinstance(entitlements, str):
         return [entitlements]
-    carried = plistlib.loads(entitlements.stdout.encode()) if entitlements.stdout.strip() else {}
+    try:
+        carried = plistlib.loads(entitlements.stdout.encode()) if entitlements.stdout.strip() else {}
+    except (plistlib.InvalidFileException, ValueError) as error:
+        return [f"its entitlements cannot be read: {error}"]
     if carried != (product.entitlements or {}):
-        faults.append(f"carries the entitlements {sorted(carried)}, not {sorted(product.entitlements or {})}")
+        faults.append(f"carries the entitlements {carried}, not {product.entitlements or {}}")
     if identity == "-":
         return faults
     details = tool(["codesign", "-d", "--verbose=2", path])
@@ -206,12 +212,16 @@ def signature_fields(text: str) -> dict:
     return fields
 
 
-def tool(command: list[str]) -> subprocess.CompletedProcess | str:
-    """The command's result, or the fault line when it cannot be run."""
+def tool(command: list[str], check: bool = True) -> subprocess.CompletedProcess | str:
+    """The command's result, or the fault line when it cannot be run or,
+    with check, when it fails."""
     try:
-        return subprocess.run(command, capture_output=True, text=True)
+        done = subprocess.run(command, capture_output=True, text=True)
     except OSError as error:
         return f"cannot run {command[0]}: {error.strerror}"
+    if check and done.returncode != 0:
+        return f"{' '.join(command[:2])} failed on {Path(command[-1]).name}: {last_line(done)}"
+    return done
 
 
 def last_line(done: subprocess.CompletedProcess) -> str:

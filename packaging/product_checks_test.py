@@ -85,6 +85,11 @@ class Checks(unittest.TestCase):
             with self.subTest(label):
                 fake_macos_tools.write_macho(self.tmp / "X", "13.0", libraries)
                 self.assertEqual(product_checks.findings([Product("X", self.tmp / "X", "13.0")], None, "T"), expected)
+        with self.subTest("otool fails"):
+            fake_macos_tools.install(self.tools, otool=fake_macos_tools.shell_tool("X: is not an object file", 1))
+            self.assertEqual(product_checks.findings([Product("X", self.tmp / "X", "13.0")], None, "T"),
+                             ["X: otool -L failed on X: X: is not an object file",
+                              "X: otool -l failed on X: X: is not an object file"])
 
     def test_every_mach_o_file_in_a_bundle_is_built_for_the_products_macos(self):
         fake_macos_tools.install(self.tools, otool=fake_macos_tools.OTOOL)
@@ -95,6 +100,12 @@ class Checks(unittest.TestCase):
         shutil.copy(self.products["extensions"][0]["info_plist"], bundle / "Contents/Info.plist")
         product = Product("PlavikShare", bundle, "13.0")
         self.assertEqual(product_checks.findings([product], None, "T"), [])
+        with self.subTest("no executable"):
+            empty = self.tmp / "Empty.appex"
+            shutil.copytree(bundle / "Contents/Resources", empty / "Contents/Resources")
+            shutil.copy(bundle / "Contents/Info.plist", empty / "Contents/Info.plist")
+            self.assertEqual(product_checks.findings([Product("E", empty, "13.0")], None, "T"),
+                             ["E: holds no executable"])
         cases = [
             ("newer", "15.0", ["PlavikShare: is built for macOS 15.0, not 13.0 (helper)"]),
             ("older", "11.0", ["PlavikShare: is built for macOS 11.0, not 13.0 (helper)"]),
@@ -188,7 +199,7 @@ TeamIdentifier=ZORVSTEAM1"""
             ("other team", ["--options", "runtime", "--timestamp"], None, "OTHER",
              ["B: is signed by team OTHER, not ZORVSTEAM1 (ZORVS_TEAM_PREFIX)"]),
             ("unexpected entitlements", ["--options", "runtime", "--timestamp", "--entitlements", str(entitlements)],
-             None, "ZORVSTEAM1", ["B: carries the entitlements ['com.apple.security.app-sandbox'], not []"]),
+             None, "ZORVSTEAM1", ["B: carries the entitlements {'com.apple.security.app-sandbox': True}, not {}"]),
         ]
         for label, options, expected_entitlements, team, expected in cases:
             with self.subTest(label):
