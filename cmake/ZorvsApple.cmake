@@ -1,7 +1,12 @@
-# Each deliverable runs from its own macOS release, on Apple silicon only:
-# the bridge from 11.0, the share extension from 13.0, the controls extension
-# from 26.0. zorvs_apple_target(<target> <version>) sets both for one target,
-# for the Xcode generator and for the others alike; elsewhere it does nothing.
+# Each deliverable runs from its own macOS release, on Apple silicon only.
+# The releases are set here once: the builds, the bundles' property lists,
+# the Objective-C++ check and packaging's checks all take them from here.
+set(ZORVS_MACOS_BRIDGE 11.0)
+set(ZORVS_MACOS_SHARE 13.0)
+set(ZORVS_MACOS_CONTROLS 26.0)
+
+# zorvs_apple_target(<target> <version>) sets both for one target, for the
+# Xcode generator and for the others alike; elsewhere it does nothing.
 function(zorvs_apple_target target version)
   if(NOT APPLE)
     return()

@@ -14,7 +14,11 @@ function(zorvs_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-  set(properties ENVIRONMENT "ZORVS_BIN_DIR=${PROJECT_BINARY_DIR}/bin" LABELS ${name})
+  # Multi-configuration generators (Xcode) put the programs in bin/<config>;
+  # the tests are discovered after the build, which knows the configuration.
+  get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+  set(bin_dir ${PROJECT_BINARY_DIR}/bin$<$<BOOL:${multi_config}>:/$<CONFIG>>)
+  set(properties ENVIRONMENT "ZORVS_BIN_DIR=${bin_dir}" LABELS ${name})
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
     # A second variable of its own: a list in ENVIRONMENT would not survive

@@ -5,12 +5,13 @@ import plistlib
 import shutil
 from pathlib import Path
 
-# The bridge and its seed lie in Resources, not in Contents/MacOS/: the bridge
-# counts any process started from Contents/MacOS/ as the running app, and
-# would count itself. It finds the seed beside its own executable.
-RESOURCES = Path("Contents/Resources")
-BRIDGE = RESOURCES / "zorvs-mcp-shim"
-SEED = RESOURCES / "tools-seed.json"
+# The bridge and its seed lie in Helpers, where a macOS app keeps its helper
+# tools, and not in Contents/MacOS/: the bridge counts any process started
+# from Contents/MacOS/ as the running app, and would count itself. It finds
+# the seed beside its own executable.
+HELPERS = Path("Contents/Helpers")
+BRIDGE = HELPERS / "zorvs-mcp-shim"
+SEED = HELPERS / "tools-seed.json"
 PLUGINS = Path("Contents/PlugIns")
 INFO_PLIST = Path("Contents/Info.plist")
 
@@ -37,14 +38,14 @@ def make_skeleton(app: Path, name: str, identifier: str, version: str) -> None:
 
 
 def lay_out(app: Path, bridge: Path, seed: Path, extensions: list[Path]) -> None:
-    """Copies the bridge and its seed into the app's Resources and each
+    """Copies the bridge and its seed into the app's Helpers and each
     extension bundle into its PlugIns, replacing earlier copies."""
     if not (app / INFO_PLIST).is_file():
         raise PackagingError(f"{app} is not an app bundle: it has no {INFO_PLIST}")
     for product in [bridge, seed]:
         if not product.is_file():
             raise PackagingError(f"{product} is missing: build it first")
-    (app / RESOURCES).mkdir(parents=True, exist_ok=True)
+    (app / HELPERS).mkdir(parents=True, exist_ok=True)
     _replace_file(bridge, app / BRIDGE)
     _replace_file(seed, app / SEED)
     for extension in extensions:

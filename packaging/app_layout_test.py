@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The companions laid into an app bundle: where each file lands, that the
-bridge works from there, and the Mac-only signing with a stand-in codesign.
+bridge works from there, and the Mac-only signing and checks with stand-ins
+of codesign and otool.
 
   app_layout_test.py PRODUCTS    (build/packaging/products.json)"""
 
@@ -15,6 +16,7 @@ import unittest
 from pathlib import Path
 
 import bridge_session
+import fake_macos_tools
 
 HERE = Path(__file__).resolve().parent
 PRODUCTS = Path(sys.argv.pop(1)) if __name__ == "__main__" else None
@@ -47,21 +49,21 @@ class PackagedAppTest(unittest.TestCase):
             str(PRODUCTS), "--app", str(self.app), "--mcpb", str(self.tmp / "zorvs.mcpb"), *extra
         )
 
-    def test_skeleton_holds_the_bridge_and_its_seed_in_resources(self):
+    def test_skeleton_holds_the_bridge_and_its_seed_in_helpers(self):
         done = self.package("--skeleton")
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(
             files_under(self.app),
             {
                 "Contents/Info.plist",
-                "Contents/Resources/zorvs-mcp-shim",
-                "Contents/Resources/tools-seed.json",
+                "Contents/Helpers/zorvs-mcp-shim",
+                "Contents/Helpers/tools-seed.json",
             },
         )
-        bridge = self.app / "Contents/Resources/zorvs-mcp-shim"
+        bridge = self.app / "Contents/Helpers/zorvs-mcp-shim"
         self.assertTrue(os.access(bridge, os.X_OK))
         self.assertEqual(bridge.read_bytes(), Path(self.products["bridge"]).read_bytes())
-        seed = self.app / "Contents/Resources/tools-seed.json"
+        seed = self.app / "Contents/Helpers/tools-seed.json"
         self.assertEqual(seed.read_bytes(), Path(self.products["seed"]).read_bytes())
         with open(self.app / "Contents/Info.plist", "rb") as plist:
             info = plistlib.load(plist)
@@ -71,7 +73,7 @@ class PackagedAppTest(unittest.TestCase):
 
     def test_bridge_finds_its_seed_and_its_app_from_where_it_lies(self):
         self.assertEqual(self.package("--skeleton").returncode, 0)
-        bridge = self.app / "Contents/Resources/zorvs-mcp-shim"
+        bridge = self.app / "Contents/Helpers/zorvs-mcp-shim"
         tools, call = bridge_session.ask(
             [str(bridge)], self.home, [bridge_session.TOOLS_LIST, bridge_session.TOOLS_CALL]
         )
@@ -89,12 +91,12 @@ class PackagedAppTest(unittest.TestCase):
         own = self.app / "Contents/MacOS/Zorvs"
         own.parent.mkdir()
         own.write_text("the app's own executable")
-        (self.app / "Contents/Resources/zorvs-mcp-shim").write_text("an older bridge")
+        (self.app / "Contents/Helpers/zorvs-mcp-shim").write_text("an older bridge")
         done = self.package()
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(own.read_text(), "the app's own executable")
         self.assertEqual(
-            (self.app / "Contents/Resources/zorvs-mcp-shim").read_bytes(),
+            (self.app / "Contents/Helpers/zorvs-mcp-shim").read_bytes(),
             Path(self.products["bridge"]).read_bytes(),
         )
 
@@ -106,75 +108,117 @@ class PackagedAppTest(unittest.TestCase):
         self.assertEqual(files_under(self.app), set())
 
 
-FAKE_CODESIGN = """\
-#!/bin/sh
-echo "$*" >> "$CODESIGN_LOG"
-case "$1 $CODESIGN_FAIL" in
-  "--verify --verify") exit 1 ;;
-esac
-exit 0
-"""
+SYSTEM_LIBRARIES = ["/usr/lib/libc++.1.dylib", "/System/Library/Frameworks/AppKit.framework/Versions/C/AppKit"]
 
 
 class MacosSigningTest(unittest.TestCase):
-    """The Mac path (--sign) with a codesign that records its calls."""
+    """The Mac path (--sign) with stand-ins of otool and codesign and of the
+    built products, each a Mach-O file for its own macOS."""
 
     def setUp(self):
         self.tmp = Path(tempfile.mkdtemp(prefix="zorvs-signing-"))
         self.addCleanup(subprocess.run, ["rm", "-rf", str(self.tmp)])
         self.products = json.loads(PRODUCTS.read_text())
         built = self.tmp / "built"
+        self.products["bridge"] = str(built / "zorvs-mcp-shim")
+        fake_macos_tools.write_macho(
+            Path(self.products["bridge"]), self.products["bridge_minimum_system"], SYSTEM_LIBRARIES)
         for extension in self.products["extensions"]:
             name = extension["name"]
             bundle = built / f"{name}.appex"
-            (bundle / "Contents/MacOS").mkdir(parents=True)
-            (bundle / "Contents/MacOS" / name).write_text(name)
+            fake_macos_tools.write_macho(
+                bundle / "Contents/MacOS" / name, extension["minimum_system"], SYSTEM_LIBRARIES)
+            subprocess.run(["cp", extension["info_plist"], str(bundle / "Contents/Info.plist")], check=True)
             extension["bundle"] = str(bundle)
             extension["entitlements"] = str(built / f"{name}.entitlements")
-            Path(extension["entitlements"]).write_text(name)
+            with open(extension["entitlements"], "wb") as out:
+                plistlib.dump(ENTITLEMENTS[name], out)
         tools = self.tmp / "tools"
-        tools.mkdir()
-        (tools / "codesign").write_text(FAKE_CODESIGN)
-        (tools / "codesign").chmod(0o755)
-        self.log = self.tmp / "codesign.log"
+        fake_macos_tools.install(
+            tools, otool=fake_macos_tools.OTOOL, codesign=fake_macos_tools.CODESIGN)
+        self.state = self.tmp / "codesign"
         self.env = dict(
-            os.environ, PATH=f"{tools}:{os.environ['PATH']}", CODESIGN_LOG=str(self.log)
-        )
+            os.environ, PATH=f"{tools}:{os.environ['PATH']}", CODESIGN_STATE=str(self.state),
+            CODESIGN_TEAM=self.products["team"])
         self.app = self.tmp / "Zorvs.app"
+        self.mcpb = self.tmp / "out" / "zorvs.mcpb"
 
-    def package(self, **env: str) -> subprocess.CompletedProcess:
+    def package(self, identity="Developer ID Application: Zorvs", **env: str) -> subprocess.CompletedProcess:
         products = self.tmp / "products.json"
         products.write_text(json.dumps(self.products))
         return run_package(
-            str(products),
-            "--app", str(self.app),
-            "--skeleton",
-            "--mcpb", str(self.tmp / "zorvs.mcpb"),
-            "--sign", "Developer ID Application: Zorvs",
-            env=dict(self.env, **env),
-        )
+            str(products), "--app", str(self.app), "--skeleton", "--mcpb", str(self.mcpb),
+            "--sign", identity, env=dict(self.env, **env))
 
-    def test_each_extension_is_laid_out_signed_with_its_entitlements_and_verified(self):
+    def signing_calls(self) -> list[str]:
+        log = self.state / "log"
+        return [line for line in log.read_text().splitlines() if line.startswith("--force")] if log.exists() else []
+
+    def test_with_an_identity_each_product_is_signed_for_notarization_and_checked(self):
         done = self.package()
         self.assertEqual(done.returncode, 0, done.stderr)
-        identity = "--force --sign Developer ID Application: Zorvs"
-        bridge = self.app / "Contents/Resources/zorvs-mcp-shim"
+        sign = "--force --sign Developer ID Application: Zorvs --options runtime --timestamp"
+        bridge = self.app / "Contents/Helpers/zorvs-mcp-shim"
         share = self.app / "Contents/PlugIns/PlavikShare.appex"
         controls = self.app / "Contents/PlugIns/ZorvsControls.appex"
-        entitlements = {e["name"]: e["entitlements"] for e in self.products["extensions"]}
+        signed = self.mcpb.parent
         self.assertEqual(
-            self.log.read_text().splitlines(),
+            self.signing_calls(),
             [
-                f"{identity} {bridge}",
-                f"{identity} --entitlements {entitlements['PlavikShare']} {share}",
-                f"{identity} --entitlements {entitlements['ZorvsControls']} {controls}",
-                f"--verify --strict --verbose=2 {bridge}",
-                f"--verify --strict --verbose=2 {share}",
-                f"--verify --strict --verbose=2 {controls}",
+                f"{sign} {bridge}",
+                f"{sign} --entitlements {signed / 'PlavikShare.entitlements'} {share}",
+                f"{sign} --entitlements {signed / 'ZorvsControls.entitlements'} {controls}",
             ],
         )
-        self.assertEqual((controls / "Contents/MacOS/ZorvsControls").read_text(), "ZorvsControls")
-        self.assertEqual((share / "Contents/MacOS/PlavikShare").read_text(), "PlavikShare")
+        log = (self.state / "log").read_text().splitlines()
+        for product in [bridge, share, controls]:
+            self.assertIn(f"--verify --strict --deep {product}", log)
+        for name in ENTITLEMENTS:
+            with open(signed / f"{name}.entitlements", "rb") as file:
+                self.assertEqual(plistlib.load(file), ENTITLEMENTS[name])
+        self.assertTrue(self.mcpb.is_file())
+
+    def test_ad_hoc_signs_the_extensions_without_their_app_group_and_says_so(self):
+        done = self.package("-")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("--force --sign - --options runtime --entitlements", "\n".join(self.signing_calls()))
+        self.assertNotIn("--timestamp", "\n".join(self.signing_calls()))
+        for name, entitlements in ENTITLEMENTS.items():
+            with open(self.mcpb.parent / f"{name}.entitlements", "rb") as file:
+                signed = plistlib.load(file)
+            self.assertNotIn("com.apple.security.application-groups", signed)
+            self.assertEqual(signed["com.apple.security.app-sandbox"], True)
+        self.assertIn("signed ad hoc", done.stderr)
+        self.assertIn("carry no app group", done.stderr)
+
+    def test_each_fault_found_is_one_line_naming_the_product_and_fails_packaging(self):
+        def share_executable() -> Path:
+            return Path(self.products["extensions"][0]["bundle"]) / "Contents/MacOS/PlavikShare"
+
+        cases = [
+            ("a Homebrew library",
+             lambda: fake_macos_tools.write_macho(
+                 share_executable(), "13.0",
+                 SYSTEM_LIBRARIES + ["/opt/homebrew/opt/utf8proc/lib/libutf8proc.3.dylib"]),
+             {}, "package: PlavikShare: loads /opt/homebrew/opt/utf8proc/lib/libutf8proc.3.dylib, "
+                 "which is not the system's (PlavikShare)"),
+            ("built for a newer macOS",
+             lambda: fake_macos_tools.write_macho(Path(self.products["bridge"]), "15.0", SYSTEM_LIBRARIES),
+             {}, "package: zorvs-mcp-shim: is built for macOS 15.0, not 11.0 (zorvs-mcp-shim)"),
+            ("another team", lambda: None, {"CODESIGN_TEAM": "OTHERTEAM1"},
+             f"package: ZorvsControls: is signed by team OTHERTEAM1, not {self.products['team']} "
+             "(ZORVS_TEAM_PREFIX)"),
+            ("a signature that does not verify", lambda: None, {"CODESIGN_FAIL": "--verify"},
+             "package: zorvs-mcp-shim: its signature does not verify"),
+        ]
+        for label, damage, env, line in cases:
+            with self.subTest(label):
+                self.setUp()
+                damage()
+                done = self.package(**env)
+                self.assertEqual(done.returncode, 1)
+                self.assertIn(line, done.stderr)
+                self.assertFalse(self.mcpb.exists())
 
     def test_a_missing_product_stops_packaging_before_anything_is_signed(self):
         cases = [
@@ -189,14 +233,21 @@ class MacosSigningTest(unittest.TestCase):
                 done = self.package()
                 self.assertEqual(done.returncode, 1)
                 self.assertIn(message, done.stderr)
-                self.assertFalse(self.log.exists())
-                self.assertFalse((self.tmp / "zorvs.mcpb").exists())
+                self.assertEqual(self.signing_calls(), [])
+                self.assertFalse(self.mcpb.exists())
 
-    def test_a_signature_that_does_not_verify_fails_packaging(self):
-        done = self.package(CODESIGN_FAIL="--verify")
-        self.assertEqual(done.returncode, 1)
-        self.assertIn("codesign --verify", done.stderr)
-        self.assertFalse((self.tmp / "zorvs.mcpb").exists())
+
+ENTITLEMENTS = {
+    "PlavikShare": {
+        "com.apple.security.app-sandbox": True,
+        "com.apple.security.application-groups": ["ZORVSTEAM1.group.com.zorvs.app"],
+        "com.apple.security.files.user-selected.read-only": True,
+    },
+    "ZorvsControls": {
+        "com.apple.security.app-sandbox": True,
+        "com.apple.security.application-groups": ["ZORVSTEAM1.group.com.zorvs.app"],
+    },
+}
 
 
 if __name__ == "__main__":

@@ -20,7 +20,7 @@ APP_LOCATION_TITLE = "Zorvs app location"
 ENTRY_POINT = "server/README.txt"
 ENTRY_POINT_TEXT = f"""\
 The server of this extension is zorvs-mcp-shim, the MCP bridge that ships
-inside Zorvs.app, in {app_layout.RESOURCES.as_posix()}/. Claude Desktop starts it from
+inside Zorvs.app, in {app_layout.HELPERS.as_posix()}/. Claude Desktop starts it from
 the app named by the setting "{APP_LOCATION_TITLE}". Point that setting at
 Zorvs.app wherever it is.
 """
@@ -50,7 +50,10 @@ def manifest(extension: dict, version: str, default_app: str, seed: dict) -> dic
         "compatibility": {"platforms": ["darwin"]},
         "user_config": {
             APP_LOCATION_KEY: {
-                "type": "directory",
+                # A file: macOS open panels show an app bundle as a file, and
+                # one that may choose only folders may not let Zorvs.app be
+                # chosen at all.
+                "type": "file",
                 "title": APP_LOCATION_TITLE,
                 "description": "Where Zorvs.app is; change it if you move the app.",
                 "required": True,

@@ -148,7 +148,7 @@ class McpbBundleTest(unittest.TestCase):
             self.manifest["user_config"],
             {
                 "zorvs_app_location": {
-                    "type": "directory",
+                    "type": "file",
                     "title": "Zorvs app location",
                     "description": self.manifest["user_config"]["zorvs_app_location"]["description"],
                     "required": True,
@@ -172,7 +172,7 @@ class McpbBundleTest(unittest.TestCase):
         app = self.tmp / "Named.app"
         subprocess.run(["cp", "-a", str(self.app), str(app)], check=True)
         moved = bridge_session.tool_error_after_moving(
-            app / "Contents/Resources/zorvs-mcp-shim", self.home(), app, self.tmp / "Gone.app"
+            app / "Contents/Helpers/zorvs-mcp-shim", self.home(), app, self.tmp / "Gone.app"
         )
         for message in [outside, moved]:
             with self.subTest(message):
@@ -181,7 +181,7 @@ class McpbBundleTest(unittest.TestCase):
 
     def test_the_command_is_the_bridge_where_packaging_lays_it(self):
         config = self.manifest["server"]["mcp_config"]
-        laid_out = self.app / "Contents/Resources/zorvs-mcp-shim"
+        laid_out = self.app / "Contents/Helpers/zorvs-mcp-shim"
         relative = laid_out.relative_to(self.app).as_posix()
         home = str(self.home())
         default = substitute(config["command"], self.manifest, "/unpacked", home, {})

@@ -1,23 +1,29 @@
 #!/usr/bin/env python3
 """Lays the built companions into an app bundle and makes the Claude Desktop
-extension bundle; on a Mac also signs and verifies what it laid out.
+extension bundle; on a Mac also signs what it laid out. Then it checks the
+products and fails, with one line per fault, if any check finds one.
 
   package.py PRODUCTS --app APP --mcpb MCPB [--skeleton] [--sign IDENTITY]
 
 PRODUCTS is the products.json that the build writes (build/packaging/): the
 extension's facts and where the built products are. --skeleton makes APP
 afresh as a bare bundle first. --sign lays out the app extensions too and
-signs the bridge and each extension with IDENTITY ("-" signs ad hoc), each
-extension with its entitlements, then checks them with codesign --verify."""
+signs the bridge and each extension with IDENTITY, each extension with its
+entitlements, with the hardened runtime and a secure timestamp. "-" signs ad
+hoc, for a try-out: an ad hoc signature has no team, and the system stops a
+sandboxed extension that claims a team's app group, so the extensions are
+then signed without their app group."""
 
 import argparse
 import json
+import plistlib
 import subprocess
 import sys
 from pathlib import Path
 
 import app_layout
 import mcpb_bundle
+import product_checks
 from app_layout import PackagingError
 
 
@@ -32,7 +38,8 @@ def main(argv: list[str]) -> int:
     try:
         package(args)
     except PackagingError as error:
-        print(f"package: {error}", file=sys.stderr)
+        for line in str(error).splitlines():
+            print(f"package: {line}", file=sys.stderr)
         return 1
     return 0
 
@@ -54,16 +61,64 @@ def package(args: argparse.Namespace) -> None:
         args.app,
         Path(products["bridge"]),
         Path(products["seed"]),
-        [bundle for bundle, _ in extensions],
+        [Path(extension["bundle"]) for extension in extensions],
     )
+    laid_out = laid_out_products(args.app, products, extensions, ad_hoc=args.sign == "-")
     if args.sign is not None:
-        sign(args.app, extensions, args.sign)
+        if args.sign == "-":
+            print(AD_HOC_NOTICE, file=sys.stderr)
+        sign(laid_out, args.sign, args.mcpb.parent)
+    faults = product_checks.findings(laid_out, args.sign, products["team"])
+    if faults:
+        raise PackagingError("\n".join(faults))
     mcpb_bundle.write(args.mcpb, manifest)
 
 
-def macos_extensions(products: dict) -> list[tuple[Path, Path]]:
-    """Each app extension's built bundle and its entitlements file."""
-    found = []
+AD_HOC_NOTICE = """\
+package: signed ad hoc, for a try-out: the extensions carry no app group, as
+  only a team's signature may claim one. The share extension then cannot stage
+  pictures (text and links still reach the app) and the control lists no
+  patterns. Set ZORVS_CODESIGN_IDENTITY to an identity of the configured team
+  for the real thing."""
+
+APP_GROUPS = "com.apple.security.application-groups"
+
+
+def laid_out_products(
+    app: Path, products: dict, extensions: list[dict], ad_hoc: bool
+) -> list[product_checks.Product]:
+    """The products as laid out in the app, with what each should be and the
+    entitlements each is to be signed with. Where no extension is laid out
+    (off a Mac), their configured property lists are still checked."""
+    laid_out = [product_checks.Product(
+        "zorvs-mcp-shim", app / app_layout.BRIDGE, products["bridge_minimum_system"])]
+    for extension in products["extensions"]:
+        name = extension["name"]
+        info = {
+            "CFBundleExecutable": name,
+            "CFBundleIdentifier": extension["identifier"],
+            "CFBundlePackageType": "XPC!",
+            "CFBundleShortVersionString": products["version"],
+            "CFBundleVersion": products["version"],
+            "LSMinimumSystemVersion": extension["minimum_system"],
+            "NSExtension/NSExtensionPointIdentifier": extension["extension_point"],
+        }
+        if extension in extensions:
+            entitlements = read_plist(Path(extension["entitlements"]))
+            if ad_hoc:
+                entitlements.pop(APP_GROUPS, None)
+            laid_out.append(product_checks.Product(
+                name, app / app_layout.PLUGINS / Path(extension["bundle"]).name,
+                extension["minimum_system"], entitlements, info))
+        else:
+            laid_out.append(product_checks.Product(
+                name, Path(extension["info_plist"]), extension["minimum_system"], None, info,
+                info_plist=Path(extension["info_plist"])))
+    return laid_out
+
+
+def macos_extensions(products: dict) -> list[dict]:
+    """The app extensions, each checked to be built and to have its entitlements."""
     for extension in products["extensions"]:
         name = extension["name"]
         if not extension["bundle"]:
@@ -73,21 +128,22 @@ def macos_extensions(products: dict) -> list[tuple[Path, Path]]:
             raise PackagingError(f"{bundle} is missing: build {name} first")
         if not entitlements.is_file():
             raise PackagingError(f"the entitlements of {name} are missing: {entitlements}")
-        found.append((bundle, entitlements))
-    return found
+    return products["extensions"]
 
 
-def sign(app: Path, extensions: list[tuple[Path, Path]], identity: str) -> None:
-    """Signs the laid-out bridge and extensions, then verifies each."""
-    signed = [(app / app_layout.BRIDGE, None)]
-    signed += [(app / app_layout.PLUGINS / bundle.name, ent) for bundle, ent in extensions]
-    for path, entitlements in signed:
-        command = ["codesign", "--force", "--sign", identity]
-        if entitlements is not None:
+def sign(products: list[product_checks.Product], identity: str, scratch: Path) -> None:
+    """Signs each product with its entitlements; with an identity, with the
+    hardened runtime and a secure timestamp, as notarization requires."""
+    options = ["--options", "runtime"] + (["--timestamp"] if identity != "-" else [])
+    for product in products:
+        command = ["codesign", "--force", "--sign", identity, *options]
+        if product.entitlements is not None:
+            entitlements = scratch / f"{product.name}.entitlements"
+            scratch.mkdir(parents=True, exist_ok=True)
+            with open(entitlements, "wb") as out:
+                plistlib.dump(product.entitlements, out)
             command += ["--entitlements", str(entitlements)]
-        run(command + [str(path)])
-    for path, _ in signed:
-        run(["codesign", "--verify", "--strict", "--verbose=2", str(path)])
+        run(command + [str(product.path)])
 
 
 def run(command: list[str]) -> None:
@@ -97,6 +153,14 @@ def run(command: list[str]) -> None:
         raise PackagingError(f"cannot run {command[0]}: {error}") from error
     if result.returncode != 0:
         raise PackagingError(f"failed ({result.returncode}): {' '.join(command)}")
+
+
+def read_plist(path: Path) -> dict:
+    try:
+        with open(path, "rb") as file:
+            return plistlib.load(file)
+    except (OSError, ValueError) as error:
+        raise PackagingError(f"cannot read {path}: {error}") from error
 
 
 def read_json(path: Path):

@@ -12,7 +12,7 @@ using testing::FakeEnv;
 TEST(UnreachableMessage, SixSituations) {
   const std::string dir = "/Users/ann/Apps";
   const std::string bundle = dir + "/Zorvs.app";
-  const std::string inside = bundle + "/Contents/Resources/zorvs-mcp-shim";
+  const std::string inside = bundle + "/Contents/Helpers/zorvs-mcp-shim";
   const CandidateList dev = {"/d/mcp-dev.sock", "/l/mcp-dev.sock"};
   const CandidateList release = {"/d/mcp.sock", "/l/mcp.sock"};
 
@@ -59,7 +59,7 @@ TEST(UnreachableMessage, SixSituations) {
   for (const Case& c : cases) {
     FakeEnv env;
     env.exe = c.exe;
-    env.create_directories(bundle + "/Contents/Resources");
+    env.create_directories(bundle + "/Contents/Helpers");
     if (c.pgrep) env.exit_codes["/usr/bin/pgrep"] = *c.pgrep;
     EXPECT_EQ(unreachable_message(env, c.flavor, *c.candidates), c.expected);
     EXPECT_EQ(!env.runs.empty(), c.runs_finder) << c.expected;

@@ -18,7 +18,7 @@ TEST(FindLaunchTarget, NearestEnclosingBundle) {
     std::optional<std::string> exe;
     std::optional<std::string> target;
   } cases[] = {
-      {"/Applications/Zorvs.app/Contents/Resources/zorvs-mcp-shim", "/Applications/Zorvs.app"},
+      {"/Applications/Zorvs.app/Contents/Helpers/zorvs-mcp-shim", "/Applications/Zorvs.app"},
       {"/A.app/Contents/Helpers/B.app/Contents/MacOS/shim", "/A.app/Contents/Helpers/B.app"},
       {"Zorvs.app/Contents/Resources/shim", "Zorvs.app"},  // relative, as reported
       {"/x/y.app", "/x/y.app"},
@@ -40,7 +40,7 @@ TEST(FindLaunchTarget, NearestEnclosingBundle) {
 class LaunchTest : public ::testing::Test {
  protected:
   LaunchTest() {
-    env.exe = "/Applications/Zorvs.app/Contents/Resources/zorvs-mcp-shim";
+    env.exe = "/Applications/Zorvs.app/Contents/Helpers/zorvs-mcp-shim";
     env.exit_codes["/usr/bin/pgrep"] = 1;  // not running
     env.exit_codes["open"] = 0;
   }

@@ -1,5 +1,5 @@
 // Whole-process tests of starting the host app: the bridge runs from inside a
-// temporary "Zorvs.app/Contents/Resources/" folder, and a fake `open` first
+// temporary "Zorvs.app/Contents/Helpers/" folder, and a fake `open` first
 // on PATH records its arguments and exits as the test decides.
 #include <signal.h>
 #include <sys/wait.h>
@@ -49,9 +49,9 @@ class LaunchProcessTest : public ::testing::Test {
     }
     return runs;
   }
-  // A bridge inside `bundle_dir`/Contents/Resources.
+  // A bridge inside `bundle_dir`/Contents/Helpers.
   std::string bridge_in(const std::string& bundle_dir) {
-    return copy_bridge_to(bundle_dir + "/Contents/Resources");
+    return copy_bridge_to(bundle_dir + "/Contents/Helpers");
   }
   BridgeProcess::Environment env(BridgeProcess::Environment extra = {}) const {
     extra["HOME"] = home.path();
