@@ -35,8 +35,8 @@ void write_response(Stream& out, const json::Value& value, json::TextBuffer& scr
 }
 
 // Writes the host's answer as its canonical text and a line feed, in one
-// gather write, and frees it; write errors are ignored.
-void write_reply(Stream& out, Reply reply) {
+// gather write; write errors are ignored.
+void write_reply(Stream& out, const Reply& reply) {
   std::vector<std::string_view> spans = reply.text.spans();
   spans.push_back("\n");
   (void)out.write(spans);
@@ -128,7 +128,8 @@ class Bridge {
     std::string text;
     if (auto* reply = std::get_if<Reply>(&outcome)) {
       if (method == "tools/list") cache_tool_list(*reply);
-      write_reply(out_, std::move(*reply));
+      write_reply(out_, *reply);
+      if (slot_) slot_->reuse(std::move(*reply));
       return;
     } else if (std::holds_alternative<NoReply>(outcome)) {
       return;

@@ -55,7 +55,10 @@ std::optional<IoError> Conn::send(const json::Value& message) {
 }
 
 std::variant<Reply, IoError> Conn::recv() {
-  Reply reply;
+  Reply reply = std::move(spare_);
+  reply.text.written.clear();
+  reply.text.borrowed.clear();
+  reply.text.members.clear();
   auto read = reader_.next(reply.line);
   if (auto* error = std::get_if<SystemError>(&read)) {
     if (error->code == ENOMEM) return too_large();
@@ -70,6 +73,13 @@ std::variant<Reply, IoError> Conn::recv() {
     return too_large();
   }
   return reply;
+}
+
+void Conn::reuse(Reply reply) {
+  // One huge answer does not pin its memory for the rest of the session.
+  reply.line.release_if_oversized();
+  reply.text.written.release_if_oversized();
+  spare_ = std::move(reply);
 }
 
 ExchangeOutcome try_exchange(Env& env, ConnSlot& slot, const CandidateList& candidates,

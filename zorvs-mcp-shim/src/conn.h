@@ -49,10 +49,15 @@ class Conn {
   std::optional<IoError> send(const json::Value& message);
   // Reads one line and relays it: the reply, or why there is none.
   std::variant<Reply, IoError> recv();
+  // Takes back a reply that has been written: its buffers, with the memory
+  // pages behind them, take the next answer, rather than pages that must be
+  // faulted in afresh for every large answer.
+  void reuse(Reply reply);
 
  private:
   std::unique_ptr<Stream> stream_;
   LineReader reader_;
+  Reply spare_;
 };
 
 using ConnSlot = std::optional<Conn>;

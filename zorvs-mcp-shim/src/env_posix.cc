@@ -43,17 +43,13 @@ int connect_unix(const std::string& path) {
 #if defined(__APPLE__)
   address.sun_len = static_cast<uint8_t>(length);
 #endif
-#if defined(SOCK_CLOEXEC)
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-#else
-  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
-#endif
+  // macOS has no SOCK_CLOEXEC; the flag is set afterwards everywhere, so
+  // that every system takes the Mac's road. Nothing is started in between:
+  // the bridge has one thread. A write to a closed socket fails with EPIPE,
+  // as SIGPIPE is ignored from the start.
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   if (fd < 0) return -1;
-#if defined(SO_NOSIGPIPE)
-  int one = 1;
-  setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &one, sizeof(one));
-#endif
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
   int rc;
   do {
     rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length);
