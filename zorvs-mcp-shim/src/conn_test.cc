@@ -95,6 +95,28 @@ TEST(ConnRecv, LongStringsAreWrittenFromWhereTheyWereRead) {
   EXPECT_EQ(recv_text(*pair.conn), "line {\"after\":true}");
 }
 
+// A reply handed back after it was written lends its buffers to the next
+// answer, whose line then lies where the last one did.
+TEST(ConnRecv, AReusedReplysBuffersTakeTheNextAnswer) {
+  Pair pair;
+  const std::string text(300'000, 'r');
+  std::thread writer([&] {
+    for (int i = 0; i < 3; ++i) pair.write("[\"" + text + "\"," + std::to_string(i) + "]\n");
+  });
+  auto first = pair.conn->recv();
+  ASSERT_TRUE(std::holds_alternative<Reply>(first));
+  const char* where = std::get<Reply>(first).line.view().data();
+  pair.conn->reuse(std::move(std::get<Reply>(first)));
+  auto second = pair.conn->recv();
+  ASSERT_TRUE(std::holds_alternative<Reply>(second));
+  EXPECT_EQ(std::get<Reply>(second).line.view().data(), where);
+  EXPECT_EQ(joined(std::get<Reply>(second)), "[\"" + text + "\",1]");
+  auto third = pair.conn->recv();  // nothing handed back: a buffer of its own
+  writer.join();
+  ASSERT_TRUE(std::holds_alternative<Reply>(third));
+  EXPECT_EQ(joined(std::get<Reply>(third)), "[\"" + text + "\",2]");
+}
+
 TEST(ConnRecv, Failures) {
   struct Case {
     const char* sent;
