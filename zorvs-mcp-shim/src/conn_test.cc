@@ -106,7 +106,14 @@ TEST(ConnRecv, AReusedReplysBuffersTakeTheNextAnswer) {
   auto first = pair.conn->recv();
   ASSERT_TRUE(std::holds_alternative<Reply>(first));
   const char* where = std::get<Reply>(first).line.view().data();
+  const std::size_t size = std::get<Reply>(first).line.size();
   pair.conn->reuse(std::move(std::get<Reply>(first)));
+  // Buffers grown as the line's was take whatever memory was freed since,
+  // so that the next answer cannot land where the last one was by chance.
+  std::vector<json::TextBuffer> taken(3);
+  for (json::TextBuffer& buffer : taken) {
+    while (buffer.size() < size) buffer.append(text.data(), LineReader::kBufferSize);
+  }
   auto second = pair.conn->recv();
   ASSERT_TRUE(std::holds_alternative<Reply>(second));
   EXPECT_EQ(std::get<Reply>(second).line.view().data(), where);
