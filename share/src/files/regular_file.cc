@@ -5,36 +5,51 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace zorvs::share::files {
-namespace {
 
-// Reads `fd` to its end; false on a read error.
-bool read_all(int fd, std::vector<std::uint8_t>& bytes) {
-  std::uint8_t buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n == 0;
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
-}
-
-}  // namespace
-
-std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& path) {
+std::optional<RegularFile> RegularFile::open(const std::string& path) {
   // c_str() would end the path at the NUL and name another file.
   if (path.find('\0') != std::string::npos) return std::nullopt;
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
   // It changes nothing for the regular file that is then read.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
+  RegularFile file(fd);
   struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return file;
+}
+
+RegularFile::RegularFile(RegularFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
+  std::swap(fd_, other.fd_);
+  return *this;
+}
+
+RegularFile::~RegularFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<std::vector<std::uint8_t>> RegularFile::read_all() const {
+  // Reads by offset, so that every reading starts at the first byte.
   std::vector<std::uint8_t> bytes;
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && read_all(fd, bytes);
-  ::close(fd);
-  if (!ok) return std::nullopt;
-  return bytes;
+  std::uint8_t buffer[65536];
+  for (;;) {
+    ssize_t n = ::pread(fd_, buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return bytes;
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+}
+
+std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& path) {
+  std::optional<RegularFile> file = RegularFile::open(path);
+  if (!file) return std::nullopt;
+  return file->read_all();
 }
 
 }  // namespace zorvs::share::files

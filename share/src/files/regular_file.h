@@ -8,10 +8,31 @@
 
 namespace zorvs::share::files {
 
-// The whole content of the regular file at `path`, or nothing when there is
-// none there or it cannot be read. Anything else (a FIFO, a device, a
-// directory) gives nothing at once: it is opened without waiting for a writer
-// and refused before a byte is read. A path with a NUL byte names no file.
+// A regular file opened for reading, closed when the object ends. Once open
+// it stays readable whatever becomes of its name: a shared file the system
+// removes after handing it over can still be read through it.
+class RegularFile {
+ public:
+  // The regular file at `path`, or nothing when there is none there or it
+  // cannot be opened. Anything else (a FIFO, a device, a directory) gives
+  // nothing at once: it is opened without waiting for a writer and refused
+  // before a byte is read. A path with a NUL byte names no file.
+  static std::optional<RegularFile> open(const std::string& path);
+
+  RegularFile(RegularFile&& other) noexcept;
+  RegularFile& operator=(RegularFile&& other) noexcept;
+  ~RegularFile();
+
+  // The whole content, from its first byte, or nothing on a read error.
+  std::optional<std::vector<std::uint8_t>> read_all() const;
+
+ private:
+  explicit RegularFile(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+// The whole content of the regular file at `path`, as RegularFile::open and
+// read_all give it.
 std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& path);
 
 }  // namespace zorvs::share::files

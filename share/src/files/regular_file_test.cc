@@ -61,6 +61,21 @@ TEST_F(RegularFileTest, GivesNothingForWhatIsNotARegularFile) {
   }
 }
 
+// A shared file may be a temporary copy that is removed once it has been
+// handed over: opened before that, it reads whole, as often as asked.
+TEST_F(RegularFileTest, AnOpenedFileReadsWholeAfterItsNameIsGone) {
+  std::string bytes = std::string("\xFF\xD8", 2) + std::string(100000, 'j');
+  std::string path = file("copy.jpg", bytes);
+  std::optional<RegularFile> opened = RegularFile::open(path);
+  ASSERT_TRUE(opened);
+  fs::remove(path);
+  EXPECT_EQ(read_regular_file(path), std::nullopt);
+  EXPECT_EQ(opened->read_all(), Bytes(bytes.begin(), bytes.end()));
+  EXPECT_EQ(opened->read_all(), Bytes(bytes.begin(), bytes.end()));
+  RegularFile moved = std::move(*opened);
+  EXPECT_EQ(moved.read_all(), Bytes(bytes.begin(), bytes.end()));
+}
+
 // A FIFO with no writer: reading must not wait for one. Should the reader
 // wait anyway, a writer turns up after ten seconds to release it, and the
 // test fails instead of hanging.
