@@ -34,12 +34,23 @@ NSData* ns_data(const Bytes& bytes) {
   return [NSData dataWithBytes:bytes.data() length:bytes.size()];
 }
 
+NSURL* strict_url(NSString* string) {
+  if (@available(macOS 14.0, *)) {
+    return [NSURL URLWithString:string encodingInvalidCharacters:NO];
+  }
+  return [NSURL URLWithString:string];
+}
+
 Url url_of(NSURL* url) {
   Url converted;
   converted.absolute_string = utf8(url.absoluteString);
   if (NSString* scheme = url.scheme) converted.scheme = utf8(scheme);
   converted.path_extension = utf8(url.pathExtension);
-  if (NSString* path = url.path; path && url.isFileURL) converted.file_path = utf8(path);
+  if (url.isFileURL) {
+    // Valid only in the current autorelease pool: copied at once.
+    const char* path = url.fileSystemRepresentation;
+    if (path) converted.file_path = std::string(path);
+  }
   converted.native = std::make_shared<const NativeUrl>(NativeUrl{url});
   return converted;
 }
@@ -47,7 +58,7 @@ Url url_of(NSURL* url) {
 NSURL* ns_url(const Url& url) {
   if (url.native) return static_cast<const NativeUrl*>(url.native.get())->url;
   NSString* text = ns_string(url.absolute_string);
-  return text ? [NSURL URLWithString:text] : nil;
+  return text ? strict_url(text) : nil;
 }
 
 }  // namespace zorvs::share::macos

@@ -11,17 +11,23 @@ NS_ASSUME_NONNULL_BEGIN
 
 namespace zorvs::share::macos {
 
+// Only the extension runtime can make an NSExtensionContext with items, so
+// the context is taken apart where it is met: its input items, and how its
+// request is completed.
 class MacContext final : public ExtensionContext {
  public:
-  // Takes the request's input items as they are now: each NSExtensionItem
-  // with its title, content text and attachments, anything else as foreign.
+  // Takes `input_items` as they are now: each NSExtensionItem with its
+  // title, content text and attachments, anything else as foreign.
+  // `complete` completes the request.
+  MacContext(NSArray* input_items, void (^complete)(void));
+  // The request of `context`, completed with no items.
   explicit MacContext(NSExtensionContext* context);
 
   const std::vector<InputItem>& input_items() const override { return items_; }
-  void complete_request() override;
+  void complete_request() override { complete_(); }
 
  private:
-  NSExtensionContext* context_;
+  void (^complete_)(void);
   std::vector<InputItem> items_;
 };
 

@@ -31,10 +31,9 @@ ExtensionItem extension_item(NSExtensionItem* item) {
 
 }  // namespace
 
-MacContext::MacContext(NSExtensionContext* context) : context_(context) {
-  NSArray* inputs = context.inputItems;
-  for (NSUInteger i = 0; i < inputs.count; ++i) {
-    id input = [inputs objectAtIndex:i];
+MacContext::MacContext(NSArray* input_items, void (^complete)(void)) : complete_(complete) {
+  for (NSUInteger i = 0; i < input_items.count; ++i) {
+    id input = [input_items objectAtIndex:i];
     if ([input isKindOfClass:[NSExtensionItem class]]) {
       items_.emplace_back(extension_item(input));
     } else {
@@ -43,8 +42,9 @@ MacContext::MacContext(NSExtensionContext* context) : context_(context) {
   }
 }
 
-void MacContext::complete_request() {
-  [context_ completeRequestReturningItems:[NSArray array] completionHandler:nil];
-}
+MacContext::MacContext(NSExtensionContext* context)
+    : MacContext(context.inputItems, ^{
+        [context completeRequestReturningItems:[NSArray array] completionHandler:nil];
+      }) {}
 
 }  // namespace zorvs::share::macos

@@ -13,15 +13,19 @@ class MacImage final : public ImageObject {
  public:
   explicit MacImage(NSImage* image) : image_(image) {}
 
+  // The TIFF, the bitmap and the PNG are autoreleased: in a pool of their
+  // own they go as soon as the PNG bytes are copied out, instead of when the
+  // main queue's pool drains after the whole handover.
   std::optional<Bytes> png_data() const override {
-    NSData* tiff = image_.TIFFRepresentation;
-    if (!tiff) return std::nullopt;
-    NSBitmapImageRep* bitmap = [[NSBitmapImageRep alloc] initWithData:tiff];
-    if (!bitmap) return std::nullopt;
-    NSData* png = [bitmap representationUsingType:NSBitmapImageFileTypePNG
-                                       properties:[NSDictionary dictionary]];
-    if (!png) return std::nullopt;
-    return bytes_of(png);
+    std::optional<Bytes> png;
+    @autoreleasepool {
+      NSData* tiff = image_.TIFFRepresentation;
+      NSBitmapImageRep* bitmap = tiff ? [[NSBitmapImageRep alloc] initWithData:tiff] : nil;
+      NSData* data = [bitmap representationUsingType:NSBitmapImageFileTypePNG
+                                          properties:[NSDictionary dictionary]];
+      if (data) png = bytes_of(data);
+    }
+    return png;
   }
 
  private:

@@ -4,7 +4,6 @@
 
 #include "share/macos/foundation_values.h"
 #include "share/src/files/atomic_file.h"
-#include "share/src/files/regular_file.h"
 
 namespace zorvs::share::macos {
 
@@ -17,13 +16,14 @@ ExtensionContext* MacPlatform::extension_context() {
 
 std::optional<Url> MacPlatform::parse_url(std::string_view text) {
   NSString* string = ns_string(text);
-  NSURL* url = string ? [NSURL URLWithString:string] : nil;
+  NSURL* url = string ? strict_url(string) : nil;
   if (!url) return std::nullopt;
   return url_of(url);
 }
 
 std::optional<Url> MacPlatform::url_from_data_representation(const Bytes& bytes) {
-  // Declared never nil, yet bytes that form no URL give none.
+  // Declared never nil: bytes that are no URL give one that "may not behave
+  // as expected", which the logic reads again as text. Nil is guarded anyway.
   NSURL* _Nullable url = [NSURL URLWithDataRepresentation:ns_data(bytes) relativeToURL:nil];
   if (!url) return std::nullopt;
   return url_of(url);
@@ -53,9 +53,13 @@ void MacPlatform::stop_security_scoped_access(const Url& url) {
   [ns_url(url) stopAccessingSecurityScopedResource];
 }
 
-std::optional<Bytes> MacPlatform::read_file(const Url& url) {
+std::optional<files::RegularFile> MacPlatform::open_file(const Url& url) {
   if (!url.file_path) return std::nullopt;
-  return files::read_regular_file(*url.file_path);
+  return files::RegularFile::open(*url.file_path);
+}
+
+std::optional<Bytes> MacPlatform::read_file(const files::RegularFile& file) {
+  return file.read_all();
 }
 
 bool MacPlatform::write_atomically(const std::string& path, const Bytes& bytes) {

@@ -7,8 +7,14 @@
 // the waiting coroutine's frame and posts the coroutine to the main executor;
 // nothing else runs on the delivering thread, so the logic needs no locks. The
 // executor's queue carries the store over to the main thread (release/acquire).
+//
+// The one exception is a step that must happen before the platform's handler
+// returns (a shared file the platform removes after that must be opened
+// first): `on_delivery` runs it on the delivering thread, with the delivered
+// value, before the coroutine is posted.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -21,6 +27,7 @@ struct CompletionSlot {
   MainExecutor& executor;
   Resumption resumption;
   std::optional<T> value;
+  std::function<void(T&)> on_delivery;  // may be empty
 };
 
 // The one-shot handler a platform call is given. Move-only. A handler that is
@@ -43,6 +50,7 @@ class Completion {
  private:
   void deliver(T value) {
     CompletionSlot<T>* slot = std::exchange(slot_, nullptr);
+    if (slot->on_delivery) slot->on_delivery(value);
     slot->value.emplace(std::move(value));
     slot->executor.post(slot->resumption);
   }
@@ -56,8 +64,9 @@ class Completion {
 template <typename T, typename Start>
 class CompletionAwaiter {
  public:
-  CompletionAwaiter(MainExecutor& executor, Start start)
-      : start_(std::move(start)), slot_{executor, {}, std::nullopt} {}
+  CompletionAwaiter(MainExecutor& executor, Start start,
+                    std::function<void(T&)> on_delivery = nullptr)
+      : start_(std::move(start)), slot_{executor, {}, std::nullopt, std::move(on_delivery)} {}
   CompletionAwaiter(const CompletionAwaiter&) = delete;
   CompletionAwaiter& operator=(const CompletionAwaiter&) = delete;
 
@@ -76,8 +85,9 @@ class CompletionAwaiter {
 };
 
 template <typename T, typename Start>
-CompletionAwaiter<T, Start> await_completion(MainExecutor& executor, Start start) {
-  return CompletionAwaiter<T, Start>(executor, std::move(start));
+CompletionAwaiter<T, Start> await_completion(MainExecutor& executor, Start start,
+                                             std::function<void(T&)> on_delivery = nullptr) {
+  return CompletionAwaiter<T, Start>(executor, std::move(start), std::move(on_delivery));
 }
 
 }  // namespace zorvs::share

@@ -59,19 +59,32 @@ bool names_local_file(const Url& url) {
   return url.file_path && url.file_path->find('\0') == std::string::npos;
 }
 
-// A shared file keeps its own bytes whatever its extension says.
-Picture read_shared_file(SharePlatform& platform, const Url& file) {
+// The file a provider hands over may be a temporary copy that it removes as
+// soon as its completion handler returns, so the file is opened before then,
+// on the delivering thread. A sandboxed extension may open it only while it
+// holds security-scoped access; once open it stays readable.
+std::optional<files::RegularFile> open_shared_file(SharePlatform& platform, const Url& file) {
   bool granted = platform.start_security_scoped_access(file);
-  std::optional<Bytes> bytes = names_local_file(file) ? platform.read_file(file) : std::nullopt;
-  Picture picture{std::move(bytes).value_or(Bytes{}), extension_for_file(file)};
+  std::optional<files::RegularFile> opened =
+      names_local_file(file) ? platform.open_file(file) : std::nullopt;
   if (granted) platform.stop_security_scoped_access(file);
-  return picture;
+  return opened;
+}
+
+// A shared file keeps its own bytes whatever its extension says.
+Picture read_shared_file(SharePlatform& platform, const Url& file,
+                         const std::optional<files::RegularFile>& opened) {
+  std::optional<Bytes> bytes = opened ? platform.read_file(*opened) : std::nullopt;
+  return Picture{std::move(bytes).value_or(Bytes{}), extension_for_file(file)};
 }
 
 // The bytes and extension to stage for a loaded item, or nothing. Data is
 // moved, not copied: a picture is held in memory once.
-std::optional<Picture> picture_from(SharePlatform& platform, LoadedItem item) {
-  if (const auto* file = std::get_if<Url>(&item)) return read_shared_file(platform, *file);
+std::optional<Picture> picture_from(SharePlatform& platform, LoadedItem item,
+                                    const std::optional<files::RegularFile>& opened_file) {
+  if (const auto* file = std::get_if<Url>(&item)) {
+    return read_shared_file(platform, *file, opened_file);
+  }
   if (auto* data = std::get_if<Bytes>(&item)) {
     std::string extension = extension_for_data(*data);
     return Picture{std::move(*data), std::move(extension)};
@@ -96,8 +109,14 @@ Task<std::optional<std::string>> writeImage(SharePlatform& platform, MainExecuto
   std::string staging_directory = join_path(*container, host::kShareDirectoryName);
   platform.create_directories(staging_directory);
 
-  LoadedItem item = co_await load_item(executor, provider, uti::kImage);
-  std::optional<Picture> picture = picture_from(platform, std::move(item));
+  std::optional<files::RegularFile> opened_file;
+  LoadedItem item = co_await load_item(executor, provider, uti::kImage,
+                                       [&platform, &opened_file](LoadedItem& delivered) {
+                                         if (const auto* file = std::get_if<Url>(&delivered)) {
+                                           opened_file = open_shared_file(platform, *file);
+                                         }
+                                       });
+  std::optional<Picture> picture = picture_from(platform, std::move(item), opened_file);
   if (!picture || picture->bytes.empty()) co_return std::nullopt;
 
   std::string name = ascii_lowercase(platform.random_uuid()) + "." + picture->extension;

@@ -169,7 +169,20 @@ TEST_F(StagingTest, ARelativeContainerGivesNoPathAndThePictureIsNotLoaded) {
   EXPECT_TRUE(platform_.provider(0, 0).loads().empty());
 }
 
-TEST_F(StagingTest, EndsSecurityScopedAccessItWasGrantedEvenWhenTheReadFails) {
+// The file a provider hands over may be a temporary copy that is removed as
+// soon as the load's completion handler returns: it is opened before then.
+TEST_F(StagingTest, StagesAFileThatIsGoneOnceItsLoadHasReturned) {
+  std::string original = files_ + "/Photo.JPG";
+  shared_file("Photo.JPG", kJpegBytes);
+  std::optional<std::string> path = stage(testing::temporary_copy_picture(original));
+  ASSERT_TRUE(path);
+  EXPECT_TRUE(path->ends_with(".jpg"));
+  EXPECT_EQ(contents(*path), kJpegBytes);
+  EXPECT_EQ(platform_.files_opened_in_delivery(), 1);
+  EXPECT_EQ(platform_.files_opened_later(), 0);
+}
+
+TEST_F(StagingTest, EndsSecurityScopedAccessItWasGrantedEvenWhenTheOpenFails) {
   EXPECT_EQ(stage(testing::url_item("file://" + files_ + "/missing.png")), std::nullopt);
   EXPECT_EQ(platform_.scope_starts(), 1);
   EXPECT_EQ(platform_.scope_stops(), 1);

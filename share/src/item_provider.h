@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,13 +48,17 @@ class ItemProvider {
 };
 
 // co_await load_item(executor, provider, type): the delivered item, back on
-// the main executor.
+// the main executor. `on_delivery`, when given, runs first on the delivering
+// thread, before the provider's completion handler returns.
 inline auto load_item(MainExecutor& executor, ItemProvider& provider,
-                      std::string_view type_identifier) {
-  return await_completion<LoadedItem>(executor,
-                                      [&provider, type_identifier](Completion<LoadedItem> done) {
-                                        provider.load_item(type_identifier, std::move(done));
-                                      });
+                      std::string_view type_identifier,
+                      std::function<void(LoadedItem&)> on_delivery = nullptr) {
+  return await_completion<LoadedItem>(
+      executor,
+      [&provider, type_identifier](Completion<LoadedItem> done) {
+        provider.load_item(type_identifier, std::move(done));
+      },
+      std::move(on_delivery));
 }
 
 }  // namespace zorvs::share

@@ -53,17 +53,28 @@ Task<> ShareHandover::take_plain_text(ItemProvider& provider, ShareValues& value
   LoadedItem item = co_await load_item(executor_, provider, uti::kPlainText);
   auto* loaded = std::get_if<std::string>(&item);
   if (!loaded) co_return;
-  std::optional<Url> parsed = platform_.parse_url(*loaded);
+  std::optional<Url> parsed = strict_url(*loaded);
   values.take_plain_text(std::move(*loaded), parsed && is_web_link_scheme(parsed->scheme));
+}
+
+std::optional<Url> ShareHandover::strict_url(std::string_view text) {
+  std::optional<Url> url = platform_.parse_url(text);
+  if (!url || url->absolute_string != text) return std::nullopt;
+  return url;
 }
 
 Task<std::optional<Url>> ShareHandover::loadURL(ItemProvider& provider) {
   LoadedItem item = co_await load_item(executor_, provider, uti::kUrl);
   if (auto* url = std::get_if<Url>(&item)) co_return std::move(*url);
   if (const auto* data = std::get_if<Bytes>(&item)) {
-    co_return platform_.url_from_data_representation(*data);
+    // Foundation makes a URL of any bytes, one that "may not behave as
+    // expected" when they form none: it is taken only when its text reads
+    // as a URL the way shared text must.
+    std::optional<Url> url = platform_.url_from_data_representation(*data);
+    if (!url || !strict_url(url->absolute_string)) co_return std::nullopt;
+    co_return url;
   }
-  if (const auto* text = std::get_if<std::string>(&item)) co_return platform_.parse_url(*text);
+  if (const auto* text = std::get_if<std::string>(&item)) co_return strict_url(*text);
   co_return std::nullopt;
 }
 

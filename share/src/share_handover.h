@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "share/src/item_provider.h"
 #include "share/src/main_executor.h"
@@ -32,6 +33,10 @@ class ShareHandover {
   // Applies the first attachment rule that matches: link, picture, text.
   Task<> take_attachment(ItemProvider& provider, ShareValues& values);
   Task<> take_plain_text(ItemProvider& provider, ShareValues& values);
+  // `text` as a URL when it reads as one unchanged. Foundation, from macOS
+  // 14 on, percent-encodes what it cannot read unless asked not to; text it
+  // had to repair is no URL here.
+  std::optional<Url> strict_url(std::string_view text);
   Task<> open(const Url& url);
 
   SharePlatform& platform_;

@@ -125,6 +125,7 @@ TEST(HandOver, GathersTheShareUrlByTheRules) {
        {Item{{},
              {},
              {Attachment{{"public.url"}, {{"public.url", testing::bytes_item("not a url")}}},
+              Attachment{{"public.url"}, {{"public.url", testing::bytes_item("")}}},
               Attachment{{"public.url"}, {{"public.url", std::string("")}}},
               Attachment{{"public.url"}, {{"public.url", testing::image_item(1, 1, Bytes(4))}}},
               testing::link("https://fourth.org/")}}},
@@ -177,6 +178,35 @@ TEST(HandOver, GathersTheShareUrlByTheRules) {
     EXPECT_EQ(platform.opened().size(), 1u);
     EXPECT_EQ(platform.completions(), 1);
     EXPECT_EQ(platform.calls_off_main_thread(), 0);
+  }
+}
+
+// Foundation from macOS 14 on percent-encodes what it cannot read in a
+// string, unless asked not to; text it had to repair is still no URL.
+TEST(HandOver, TakesNoRepairedTextForAUrl) {
+  struct Case {
+    const char* name;
+    Attachment attachment;
+    std::string expected;
+  };
+  const Attachment link_string{{"public.url"}, {{"public.url", std::string("https://e.org/a b")}}};
+  const Attachment link_data{{"public.url"},
+                             {{"public.url", testing::bytes_item("https://e.org/<a>")}}};
+  const Case cases[] = {
+      {"a web link with a space is text", testing::plain_text("https://example.com/a b"),
+       "zorvs://share?text=https://example.com/a%20b"},
+      {"words are text", testing::plain_text("http is fun"), "zorvs://share?text=http%20is%20fun"},
+      {"a web link as written is still the link", testing::plain_text("https://e.org/a%20b"),
+       "zorvs://share?url=https://e.org/a%2520b"},
+      {"a link string that needs repair is no link", link_string, "zorvs://share"},
+      {"link data that needs repair is no link", link_data, "zorvs://share"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestPlatform platform;
+    platform.encode_invalid_characters = true;
+    platform.set_items({Item{{}, {}, {c.attachment}}});
+    EXPECT_EQ(platform.handOver(), c.expected);
   }
 }
 

@@ -1,5 +1,7 @@
 // SharePlatform: everything the share logic needs from the operating system,
-// behind one seam. The logic calls it on the main executor only; the
+// behind one seam. The logic calls it on the main executor, except for the
+// three calls that open a shared file as it is handed over (security-scoped
+// access and open_file), which run on the thread that delivered it; the
 // asynchronous calls report through a Completion, on any thread.
 #pragma once
 
@@ -9,6 +11,7 @@
 
 #include "share/src/completion.h"
 #include "share/src/extension_context.h"
+#include "share/src/files/regular_file.h"
 #include "share/src/item_provider.h"
 #include "share/src/url.h"
 
@@ -40,11 +43,15 @@ class SharePlatform {
   // Failure (also because it exists) is not reported.
   virtual void create_directories(const std::string& path) = 0;
 
-  // Security-scoped access to a shared file: start tells whether it was granted.
+  // Security-scoped access to a shared file: start tells whether it was
+  // granted. Called on any thread.
   virtual bool start_security_scoped_access(const Url& url) = 0;
   virtual void stop_security_scoped_access(const Url& url) = 0;
-  // The whole content of the file at `url`, or nothing when it cannot be read.
-  virtual std::optional<Bytes> read_file(const Url& url) = 0;
+  // The local regular file `url` names, opened for reading, or nothing when
+  // it cannot be opened. Called on any thread.
+  virtual std::optional<files::RegularFile> open_file(const Url& url) = 0;
+  // The whole content of an opened file, or nothing when it cannot be read.
+  virtual std::optional<Bytes> read_file(const files::RegularFile& file) = 0;
   // Writes `bytes` to `path` atomically: either the whole file appears under
   // that name or nothing does. Returns false on failure.
   virtual bool write_atomically(const std::string& path, const Bytes& bytes) = 0;

@@ -7,6 +7,8 @@
 // Language and runtime basics, as <objc/objc.h> and the SDK's macro headers
 // provide them on Apple silicon.
 typedef bool BOOL;
+#define YES __objc_yes
+#define NO __objc_no
 #define nil nullptr
 typedef unsigned long NSUInteger;
 
@@ -106,11 +108,13 @@ enum : NSStringEncoding { NSUTF8StringEncoding = 4 };
 // URLs.
 @interface NSURL : NSObject <NSSecureCoding, NSCopying>
 + (nullable instancetype)URLWithString:(NSString *)URLString;
++ (nullable instancetype)URLWithString:(NSString *)URLString encodingInvalidCharacters:(BOOL)encodingInvalidCharacters API_AVAILABLE(macos(14.0), ios(17.0), watchos(10.0), tvos(17.0));
 + (NSURL *)URLWithDataRepresentation:(NSData *)data relativeToURL:(nullable NSURL *)baseURL API_AVAILABLE(macos(10.11), ios(9.0), watchos(2.0), tvos(9.0));
 @property (nullable, readonly, copy) NSString *absoluteString;
 @property (nullable, readonly, copy) NSString *scheme;
 @property (nullable, readonly, copy) NSString *path;
 @property (readonly, getter=isFileURL) BOOL fileURL;
+@property (readonly) const char *fileSystemRepresentation NS_RETURNS_INNER_POINTER API_AVAILABLE(macos(10.9), ios(7.0), watchos(2.0), tvos(9.0));
 - (BOOL)startAccessingSecurityScopedResource API_AVAILABLE(macos(10.7), ios(8.0), watchos(2.0), tvos(9.0));
 - (void)stopAccessingSecurityScopedResource API_AVAILABLE(macos(10.7), ios(8.0), watchos(2.0), tvos(9.0));
 @property (nullable, readonly, copy) NSString *pathExtension;

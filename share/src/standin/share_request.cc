@@ -156,7 +156,8 @@ class RequestReader {
       std::string member_where = where + "[" + quoted(member.key()) + "]";
       std::optional<LoadedItem> item = read_loaded_item(member.value(), member_where);
       if (!item) return std::nullopt;
-      loads.push_back({std::string(member.key()), std::move(*item)});
+      bool temporary_copy = member.value().get_object().contains("temporaryCopy");
+      loads.push_back({std::string(member.key()), std::move(*item), temporary_copy});
     }
     return loads;
   }
@@ -164,7 +165,7 @@ class RequestReader {
   std::optional<LoadedItem> read_loaded_item(const json::value& value, const std::string& where) {
     static constexpr std::string_view kExpected =
         " must be {} or an object with one of \"url\", \"urlData\", \"string\", \"data\", "
-        "\"file\", \"image\" or \"error\"";
+        "\"file\", \"temporaryCopy\", \"image\" or \"error\"";
     if (!value.is_object() || value.get_object().size() > 1)
       return fail(where + std::string(kExpected));
     if (value.get_object().empty()) return LoadedItem{NothingDelivered{}};
@@ -172,7 +173,7 @@ class RequestReader {
     std::string content_where = where + "." + std::string(key);
     if (key == "image") return read_image(content, content_where);
     if (key != "url" && key != "urlData" && key != "string" && key != "data" && key != "file" &&
-        key != "error") {
+        key != "temporaryCopy" && key != "error") {
       return fail(where + std::string(kExpected));
     }
     if (!content.is_string()) return fail(content_where + " must be a string");

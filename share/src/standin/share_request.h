@@ -6,8 +6,10 @@
 //                                "load": {"public.url": {"url": "https://..."}}}]}]}
 //
 // Per type identifier, "load" gives one of {"url": s}, {"urlData": s},
-// {"string": s}, {"data": base64}, {"file": path}, {"image": {"width": w,
-// "height": h, "rgba": base64}}, {"error": s} or {} (neither item nor error).
+// {"string": s}, {"data": base64}, {"file": path}, {"temporaryCopy": path}
+// (a copy of the file, removed once the load's completion handler has
+// returned), {"image": {"width": w, "height": h, "rgba": base64}},
+// {"error": s} or {} (neither item nor error).
 // An element of "items" that is not an object stands for an input item of
 // another kind. Every other deviation is an error naming where it is.
 #pragma once

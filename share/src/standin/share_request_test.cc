@@ -91,6 +91,16 @@ TEST_F(ShareRequestTest, RelativeFilePathsAreTakenFromTheCurrentDirectory) {
   EXPECT_EQ(file.file_path, (std::filesystem::current_path() / "pic.png").string());
 }
 
+TEST_F(ShareRequestTest, ATemporaryCopyIsAFileThatIsCopiedForItsLoad) {
+  auto items = parse(
+      R"({"items": [{"attachments": [{"load": {"public.image": {"temporaryCopy": "/p/a.png"},
+                                               "public.url": {"file": "/p/a.png"}}}]}]})");
+  Representation copy = attachment(items, 0, 0).representation_for("public.image");
+  EXPECT_TRUE(copy.temporary_copy);
+  EXPECT_EQ(std::get<Url>(copy.item).file_path, "/p/a.png");
+  EXPECT_FALSE(attachment(items, 0, 0).representation_for("public.url").temporary_copy);
+}
+
 TEST_F(ShareRequestTest, NamesWhatIsWrongAndWhere) {
   struct Case {
     const char* json;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "share/src/run_loop.h"
+#include "share/src/standin/url_parsing.h"
+#include "share/src/testing/temporary_directory.h"
 
 namespace zorvs::share::standin {
 namespace {
@@ -37,6 +41,36 @@ TEST(StandinItemProvider, DeliversALoadBackOnTheMainExecutor) {
   LoadedItem item;
   loop.run(load_once(loop, provider, item));
   EXPECT_EQ(std::get<std::string>(item), "hi");
+}
+
+// A temporary copy lies under the file's own name while the completion
+// handler runs, and is gone once it has returned; the original stays.
+TEST(StandinItemProvider, RemovesATemporaryCopyOnceTheCompletionHasReturned) {
+  testing::TemporaryDirectory directory("zorvs-share-copy-test");
+  std::string original = (directory.path() / "Photo.JPG").string();
+  std::ofstream(original) << "jpeg";
+  RunLoop loop;
+  std::optional<std::string> copy;
+  bool readable_during_delivery = false;
+  {
+    CompletionThreads threads;
+    StandinItemProvider provider({"public.image"}, {{"public.image", file_url(original), true}},
+                                 threads);
+    auto load = [&]() -> Task<> {
+      co_await load_item(loop, provider, "public.image", [&](LoadedItem& delivered) {
+        copy = std::get<Url>(delivered).file_path;
+        readable_during_delivery = copy && std::filesystem::is_regular_file(*copy);
+      });
+    };
+    loop.run(load());
+  }  // the delivering thread has ended
+  ASSERT_TRUE(copy);
+  EXPECT_NE(*copy, original);
+  EXPECT_EQ(std::filesystem::path(*copy).filename(), "Photo.JPG");
+  EXPECT_TRUE(readable_during_delivery);
+  EXPECT_FALSE(std::filesystem::exists(*copy));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(*copy).parent_path()));
+  EXPECT_TRUE(std::filesystem::exists(original));
 }
 
 }  // namespace

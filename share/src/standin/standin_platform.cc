@@ -15,8 +15,7 @@ std::optional<Url> StandinPlatform::parse_url(std::string_view text) {
 }
 
 std::optional<Url> StandinPlatform::url_from_data_representation(const Bytes& bytes) {
-  return standin::parse_url(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return lenient_url(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::optional<std::string> StandinPlatform::app_group_container(std::string_view group_identifier) {
@@ -33,10 +32,14 @@ void StandinPlatform::create_directories(const std::string& path) {
   std::filesystem::create_directories(path, ignored);
 }
 
-std::optional<Bytes> StandinPlatform::read_file(const Url& url) {
+std::optional<files::RegularFile> StandinPlatform::open_file(const Url& url) {
   // Only local files: the extension has no network access.
   if (!url.file_path) return std::nullopt;
-  return files::read_regular_file(*url.file_path);
+  return files::RegularFile::open(*url.file_path);
+}
+
+std::optional<Bytes> StandinPlatform::read_file(const files::RegularFile& file) {
+  return file.read_all();
 }
 
 bool StandinPlatform::write_atomically(const std::string& path, const Bytes& bytes) {

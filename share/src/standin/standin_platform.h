@@ -2,7 +2,8 @@
 // app-group container is "$HOME/Library/Group Containers/<group>" as on
 // macOS, files are written atomically, UUIDs are random, and the share URL is
 // printed or handed to the desktop's opener. There is no sandbox here, so
-// security-scoped access is never needed.
+// security-scoped access is never needed. As Foundation does, it makes a URL
+// of any bytes given as a URL's data representation.
 #pragma once
 
 #include <cstdio>
@@ -37,7 +38,8 @@ class StandinPlatform final : public SharePlatform {
   void create_directories(const std::string& path) override;
   bool start_security_scoped_access(const Url&) override { return false; }
   void stop_security_scoped_access(const Url&) override {}
-  std::optional<Bytes> read_file(const Url& url) override;
+  std::optional<files::RegularFile> open_file(const Url& url) override;
+  std::optional<Bytes> read_file(const files::RegularFile& file) override;
   bool write_atomically(const std::string& path, const Bytes& bytes) override;
   std::string random_uuid() override;
   void open_url(const Url& url, Completion<OpenOutcome> done) override;

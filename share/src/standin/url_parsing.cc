@@ -134,6 +134,33 @@ std::optional<Url> parse_url(std::string_view text) {
   return url;
 }
 
+std::optional<Url> parse_url_encoding_invalid_characters(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr std::string_view kGenDelims = ":/?#[]@";
+  std::string encoded;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    bool escape = c == '%' && i + 2 < text.size() && is_hex(text[i + 1]) && is_hex(text[i + 2]);
+    if (is_unreserved(c) || is_sub_delim(c) || kGenDelims.find(c) != std::string_view::npos ||
+        escape) {
+      encoded.push_back(c);
+    } else {
+      auto byte = static_cast<unsigned char>(c);
+      encoded.push_back('%');
+      encoded.push_back(kHex[byte >> 4]);
+      encoded.push_back(kHex[byte & 0xF]);
+    }
+  }
+  return parse_url(encoded);
+}
+
+Url lenient_url(std::string_view bytes) {
+  if (std::optional<Url> url = parse_url(bytes)) return std::move(*url);
+  Url url;
+  url.absolute_string = std::string(bytes);
+  return url;
+}
+
 Url file_url(const std::string& absolute_path) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string encoded;

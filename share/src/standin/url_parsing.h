@@ -13,6 +13,18 @@ namespace zorvs::share::standin {
 
 std::optional<Url> parse_url(std::string_view text);
 
+// How Foundation reads a string from macOS 14 on unless told not to: the
+// bytes no URL may hold (outside the unreserved and reserved characters,
+// and a "%" that starts no escape) are percent-encoded first, and the result
+// is nothing only when the encoded text is still no URL. Hosts are not
+// IDNA-encoded here; their bytes are percent-encoded like the rest.
+std::optional<Url> parse_url_encoding_invalid_characters(std::string_view text);
+
+// How Foundation makes a URL from a data representation: any bytes give
+// one. Bytes that are a URL give it; any others a URL whose text is those
+// bytes and which has no parts to read.
+Url lenient_url(std::string_view bytes);
+
 // The "file" URL of an absolute local path.
 Url file_url(const std::string& absolute_path);
 

@@ -44,6 +44,42 @@ TEST(ParseUrl, RejectsWhatIsNoUriReference) {
   }
 }
 
+TEST(ParseUrlEncodingInvalidCharacters, EncodesWhatNoUrlMayHoldThenParses) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> absolute;
+  };
+  const Case cases[] = {
+      {"https://e.org/a?b=c#d", "https://e.org/a?b=c#d"},
+      {"https://e.org/a b", "https://e.org/a%20b"},
+      {"http is fun", "http%20is%20fun"},
+      {"100%", "100%25"},
+      {"https://e.org/%41%zz", "https://e.org/%41%25zz"},
+      {"caf\xC3\xA9", "caf%C3%A9"},
+      {"https://e.org/<tag>\"q\"", "https://e.org/%3Ctag%3E%22q%22"},
+      {"x#a#b", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::optional<Url> url = parse_url_encoding_invalid_characters(c.text);
+    EXPECT_EQ(url ? std::optional(url->absolute_string) : std::nullopt, c.absolute);
+  }
+}
+
+TEST(LenientUrl, MakesAUrlOfAnyBytes) {
+  Url url = lenient_url("https://e.org/p.png");
+  EXPECT_EQ(url.scheme, "https");
+  EXPECT_EQ(url.path_extension, "png");
+  for (std::string bytes : {"not a url", "", "https://e.org/a b", "\xFF\xFE"}) {
+    SCOPED_TRACE(bytes);
+    Url any = lenient_url(bytes);
+    EXPECT_EQ(any.absolute_string, bytes);
+    EXPECT_EQ(any.scheme, std::nullopt);
+    EXPECT_EQ(any.file_path, std::nullopt);
+  }
+}
+
 TEST(FileUrl, EncodesThePathAndKeepsItForReading) {
   Url url = file_url("/tmp/My Photo #1.Jpeg");
   EXPECT_EQ(url.absolute_string, "file:///tmp/My%20Photo%20%231.Jpeg");

@@ -34,6 +34,10 @@ Attachment picture(LoadedItem item) {
   return {{"public.image"}, {{"public.image", std::move(item)}}};
 }
 
+Attachment temporary_copy_picture(const std::string& path) {
+  return {{"public.image"}, {{"public.image", standin::file_url(path), true}}};
+}
+
 Attachment failing(std::string type, std::string error) {
   return {{type}, {{type, LoadError{std::move(error)}}}};
 }
@@ -49,11 +53,12 @@ bool TestItemProvider::has_item_conforming_to(std::string_view type_identifier) 
 void TestItemProvider::load_item(std::string_view type_identifier, Completion<LoadedItem> done) {
   platform_.note_call();
   loads_.emplace_back(type_identifier);
-  platform_.threads().run(
-      [done = std::move(done), item = standin_.item_for(type_identifier), gate = gate_]() mutable {
-        if (gate) gate->wait(false);
-        done(std::move(item));
-      });
+  platform_.threads().run([done = std::move(done),
+                           representation = standin_.representation_for(type_identifier),
+                           gate = gate_]() mutable {
+    if (gate) gate->wait(false);
+    standin::deliver(std::move(done), representation);
+  });
 }
 
 void TestContext::complete_request() {
@@ -110,7 +115,7 @@ TestItemProvider& TestPlatform::provider(size_t item, size_t attachment) {
 }
 
 void TestPlatform::note_call() {
-  if (std::this_thread::get_id() != main_thread_) ++calls_off_main_thread_;
+  if (off_main_thread()) ++calls_off_main_thread_;
 }
 
 ExtensionContext* TestPlatform::extension_context() {
@@ -121,6 +126,7 @@ ExtensionContext* TestPlatform::extension_context() {
 std::optional<Url> TestPlatform::parse_url(std::string_view text) {
   note_call();
   if (reject_share_urls && text.starts_with("zorvs:")) return std::nullopt;
+  if (encode_invalid_characters) return standin::parse_url_encoding_invalid_characters(text);
   return standin_.parse_url(text);
 }
 
@@ -142,19 +148,23 @@ void TestPlatform::create_directories(const std::string& path) {
 }
 
 bool TestPlatform::start_security_scoped_access(const Url&) {
-  note_call();
   if (grant_security_scope) ++scope_starts_;
   return grant_security_scope;
 }
 
 void TestPlatform::stop_security_scoped_access(const Url&) {
-  note_call();
   ++scope_stops_;
 }
 
-std::optional<Bytes> TestPlatform::read_file(const Url& url) {
+std::optional<files::RegularFile> TestPlatform::open_file(const Url& url) {
+  // Loads are delivered on threads of their own, never the main one.
+  ++(off_main_thread() ? files_opened_in_delivery_ : files_opened_later_);
+  return standin_.open_file(url);
+}
+
+std::optional<Bytes> TestPlatform::read_file(const files::RegularFile& file) {
   note_call();
-  return standin_.read_file(url);
+  return standin_.read_file(file);
 }
 
 bool TestPlatform::write_atomically(const std::string& path, const Bytes& bytes) {

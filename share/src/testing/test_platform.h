@@ -47,6 +47,9 @@ LoadedItem image_item(std::uint32_t width, std::uint32_t height, Bytes rgba);
 Attachment link(std::string_view url);    // "public.url" delivering a URL
 Attachment plain_text(std::string text);  // "public.plain-text" delivering a string
 Attachment picture(LoadedItem item);      // "public.image" delivering `item`
+// "public.image" delivering a temporary copy of the file at `path`, removed
+// once the load's completion handler has returned.
+Attachment temporary_copy_picture(const std::string& path);
 Attachment failing(std::string type, std::string error = "load failed");
 
 class TestItemProvider final : public ItemProvider {
@@ -99,6 +102,9 @@ class TestPlatform final : public SharePlatform {
   bool fail_writes = false;
   bool fail_open = false;
   bool reject_share_urls = false;  // "zorvs:" URLs do not parse
+  // Strings are read as Foundation reads them from macOS 14 on unless told
+  // not to: what no URL may hold is percent-encoded first.
+  bool encode_invalid_characters = false;
 
   // Runs one handover and returns the URL it opened ("" when none).
   std::string handOver();
@@ -116,6 +122,9 @@ class TestPlatform final : public SharePlatform {
   int completions() const { return context_ ? context_->completions() : 0; }
   int scope_starts() const { return scope_starts_; }
   int scope_stops() const { return scope_stops_; }
+  // Files opened while their delivery was still running, and after it.
+  int files_opened_in_delivery() const { return files_opened_in_delivery_; }
+  int files_opened_later() const { return files_opened_later_; }
   int calls_off_main_thread() const { return calls_off_main_thread_; }
   std::string home() const { return home_.path().string(); }
   std::string staging_directory() const;
@@ -133,12 +142,15 @@ class TestPlatform final : public SharePlatform {
   void create_directories(const std::string& path) override;
   bool start_security_scoped_access(const Url& url) override;
   void stop_security_scoped_access(const Url& url) override;
-  std::optional<Bytes> read_file(const Url& url) override;
+  std::optional<files::RegularFile> open_file(const Url& url) override;
+  std::optional<Bytes> read_file(const files::RegularFile& file) override;
   bool write_atomically(const std::string& path, const Bytes& bytes) override;
   std::string random_uuid() override;
   void open_url(const Url& url, Completion<OpenOutcome> done) override;
 
  private:
+  bool off_main_thread() const { return std::this_thread::get_id() != main_thread_; }
+
   template <typename T>
   static Task<> capture(Task<T> task, std::optional<T>& result) {
     result.emplace(co_await task);
@@ -155,8 +167,10 @@ class TestPlatform final : public SharePlatform {
   bool has_container_ = true;
   std::optional<std::string> container_;  // instead of the one under the home directory
   std::vector<std::string> opened_;
-  int scope_starts_ = 0;
-  int scope_stops_ = 0;
+  std::atomic<int> scope_starts_ = 0;
+  std::atomic<int> scope_stops_ = 0;
+  std::atomic<int> files_opened_in_delivery_ = 0;
+  std::atomic<int> files_opened_later_ = 0;
   std::atomic<int> calls_off_main_thread_ = 0;
 };
 
