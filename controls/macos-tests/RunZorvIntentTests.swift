@@ -1,14 +1,13 @@
 import AppIntents
-@_spi(StandIn) import AppKit
+import AppKit
 import Foundation
-@_spi(StandIn) import FoundationStandIn
 import Synchronization
 import Testing
 @testable import ZorvsControls
 
-// A workspace that records what it is asked to open and reports `failure`
+// Opens nothing: records what the intent asks to open and reports `failure`
 // for every request.
-final class RecordingWorkspace: Sendable {
+final class RecordingOpener: Sendable {
   struct Request: Equatable {
     let url: String
     let activates: Bool
@@ -24,16 +23,14 @@ final class RecordingWorkspace: Sendable {
   var opened: [Request] { requests.withLock { $0 } }
 
   func use<T>(_ body: () async throws -> T) async rethrows -> T {
-    let previous = NSWorkspace.standInOpen
-    NSWorkspace.standInOpen = open
-    defer { NSWorkspace.standInOpen = previous }
-    return try await body()
+    try await URLOpening.$current.withValue(recording, operation: body)
   }
 
-  private var open: @Sendable (URL, Bool) -> (any Error & Sendable)? {
-    { url, activates in
-      self.requests.withLock { $0.append(Request(url: url.absoluteString, activates: activates)) }
-      return self.failure
+  private var recording: URLOpening {
+    URLOpening { url, configuration in
+      let request = Request(url: url.absoluteString, activates: configuration.activates)
+      self.requests.withLock { $0.append(request) }
+      if let failure = self.failure { throw failure }
     }
   }
 }
@@ -42,13 +39,47 @@ struct LaunchFailed: Error, Equatable {
   let code: Int
 }
 
-func intent(choosing zorv: ZorvEntity?) -> RunZorvIntent {
-  let intent = RunZorvIntent()
-  intent.zorv = zorv
-  return intent
+@Suite struct RunZorvIntentTests {
+  @Test(arguments: [
+    (ZorvEntity?.none, "zorvs://run"),
+    (entity("", "No identifier"), "zorvs://run"),
+    (entity("abc123", "Plain"), "zorvs://run?id=abc123"),
+    (entity("translate to french", "Spaced"), "zorvs://run?id=translate%20to%20french"),
+    (entity("a&b=c", "Query characters"), "zorvs://run?id=a%26b%3Dc"),
+  ])
+  func opensTheRunURLInTheBackground(zorv: ZorvEntity?, url: String) async throws {
+    let opener = RecordingOpener()
+    try await opener.use { _ = try await intent(choosing: zorv).perform() }
+    #expect(opener.opened == [.init(url: url, activates: false)])
+    let sent = URLComponents(string: url)?.queryItems?.first { $0.name == "id" }?.value
+    #expect(sent == zorv.map(\.identifier).flatMap { $0.isEmpty ? nil : $0 })
+  }
+
+  @Test func sendsThePatternEvenWhenTheIndexNoLongerHasIt() async throws {
+    let container = try TemporaryContainer()
+    try container.writeIndex(records: [#"{"id":"other","name":"Other"}"#])
+    let opener = RecordingOpener()
+    try await container.use {
+      try await opener.use { _ = try await intent(choosing: entity("gone", "Gone")).perform() }
+    }
+    #expect(opener.opened.map(\.url) == ["zorvs://run?id=gone"])
+  }
+
+  @Test func failsWithTheOpeningsErrorUnchanged() async throws {
+    let opener = RecordingOpener(failing: LaunchFailed(code: -10814))
+    await #expect(throws: LaunchFailed(code: -10814)) {
+      try await opener.use { _ = try await intent(choosing: entity("p", "P")).perform() }
+    }
+    #expect(opener.opened.count == 1)
+  }
 }
 
-@Suite(.serialized) struct RunZorvIntentTests {
+// The stand-ins let these tests read back the intent's texts and what the
+// workspace itself reports, which Apple's frameworks do not.
+#if canImport(FoundationStandIn)
+@_spi(StandIn) import FoundationStandIn
+
+@Suite struct RunZorvIntentStandInTests {
   @Test func isTheControlsIntentOnly() {
     #expect(RunZorvIntent.title.key == "Run Pattern")
     #expect(RunZorvIntent.isDiscoverable == false)
@@ -58,36 +89,12 @@ func intent(choosing zorv: ZorvEntity?) -> RunZorvIntent {
     #expect(fresh.zorv == nil)
   }
 
-  @Test(arguments: [
-    (ZorvEntity?.none, "zorvs://run"),
-    (entity("", "No identifier"), "zorvs://run"),
-    (entity("abc123", "Plain"), "zorvs://run?id=abc123"),
-    (entity("translate to french", "Spaced"), "zorvs://run?id=translate%20to%20french"),
-    (entity("a&b=c", "Query characters"), "zorvs://run?id=a%26b%3Dc"),
-  ])
-  func opensTheRunURLInTheBackground(zorv: ZorvEntity?, url: String) async throws {
-    let workspace = RecordingWorkspace()
-    try await workspace.use { _ = try await intent(choosing: zorv).perform() }
-    #expect(workspace.opened == [.init(url: url, activates: false)])
-    let sent = URLComponents(string: url)?.queryItems?.first { $0.name == "id" }?.value
-    #expect(sent == zorv.map(\.identifier).flatMap { $0.isEmpty ? nil : $0 })
-  }
-
-  @Test func sendsThePatternEvenWhenTheIndexNoLongerHasIt() async throws {
-    let container = try TemporaryContainer()
-    try container.writeIndex(records: [#"{"id":"other","name":"Other"}"#])
-    let workspace = RecordingWorkspace()
-    try await container.use {
-      try await workspace.use { _ = try await intent(choosing: entity("gone", "Gone")).perform() }
+  // Without an opening of its own, the intent asks the workspace, and fails
+  // with what the workspace reports when no application handles the URL.
+  @Test func opensWithTheWorkspaceAndPassesItsErrorOn() async {
+    await #expect(throws: (any Error).self) {
+      _ = try await intent(choosing: entity("p", "P")).perform()
     }
-    #expect(workspace.opened.map(\.url) == ["zorvs://run?id=gone"])
-  }
-
-  @Test func failsWithTheWorkspacesErrorUnchanged() async throws {
-    let workspace = RecordingWorkspace(failing: LaunchFailed(code: -10814))
-    await #expect(throws: LaunchFailed(code: -10814)) {
-      try await workspace.use { _ = try await intent(choosing: entity("p", "P")).perform() }
-    }
-    #expect(workspace.opened.count == 1)
   }
 }
+#endif

@@ -1,13 +1,12 @@
 import CxxStdlib
 import Foundation
-@_spi(StandIn) import FoundationStandIn
 import ZorvsControlsLogic
 @testable import ZorvsControls
 
 // An app-group container in a fresh temporary directory, whose path has a
 // space in it as the real one does ("Group Containers"). While a test runs
-// inside `use`, the system gives it as the container of the extension's
-// group, and no container for any other group. The tests run one at a time.
+// inside `use`, it is the container of the extension's group, and there is
+// none for any other group; the real container is never touched.
 final class TemporaryContainer {
   let url: URL
   private let root: URL
@@ -36,22 +35,16 @@ final class TemporaryContainer {
   }
 
   func use<T>(_ body: () async throws -> T) async rethrows -> T {
-    let previous = FileManager.standInGroupContainer
-    FileManager.standInGroupContainer = lookup
-    defer { FileManager.standInGroupContainer = previous }
-    return try await body()
+    try await AppGroupContainer.$current.withValue(lookup, operation: body)
   }
 
   func use<T>(_ body: () throws -> T) rethrows -> T {
-    let previous = FileManager.standInGroupContainer
-    FileManager.standInGroupContainer = lookup
-    defer { FileManager.standInGroupContainer = previous }
-    return try body()
+    try AppGroupContainer.$current.withValue(lookup, operation: body)
   }
 
-  private var lookup: @Sendable (String) -> URL? {
+  private var lookup: AppGroupContainer {
     let container = url
     let group = String(zorvs.controls.facade.appGroupIdentifier())
-    return { $0 == group ? container : nil }
+    return AppGroupContainer { $0 == group ? container : nil }
   }
 }

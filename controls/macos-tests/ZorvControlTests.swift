@@ -1,9 +1,5 @@
-import AppIntents
 import CxxStdlib
-@_spi(StandIn) import FoundationStandIn
-@_spi(StandIn) import SwiftUI
 import Testing
-@_spi(StandIn) import WidgetKit
 import ZorvsControlsLogic
 @testable import ZorvsControls
 
@@ -27,7 +23,7 @@ struct Tile: Equatable, CustomStringConvertible {
 
 // The tile: the pattern's current name and icon from the index, else the
 // snapshot stored with the control, else the placeholder.
-@Suite(.serialized) struct ZorvControlValueTests {
+@Suite struct ZorvControlValueTests {
   let container: TemporaryContainer
 
   init() throws {
@@ -64,7 +60,35 @@ struct Tile: Equatable, CustomStringConvertible {
   }
 }
 
-@MainActor @Suite(.serialized) struct ZorvControlTests {
+// The tile's label: its title as given, its icon as the kind says.
+@Suite struct ZorvTileIconTests {
+  @Test(arguments: [
+    ("sfsymbol", "star.fill", ZorvTileIcon.systemSymbol("star.fill")),
+    ("emoji", "🇫🇷", .characters("🇫🇷")),
+    ("custom", "brand", .imageResource("brand")),
+    ("custom", "not-in-bundle", .imageResource("not-in-bundle")),
+    ("SFSymbol", "star", .imageResource("zorvs")),
+    ("", "", .imageResource("zorvs")),
+  ])
+  func drawsEachIconKind(kind: String, value: String, drawn: ZorvTileIcon) {
+    var icon = ZorvIconDescriptor()
+    icon.kind = std.string(kind)
+    icon.value = std.string(value)
+    let label = ControlsLogic.tileLabel(std.string("Name"), icon)
+    #expect(String(label.title) == "Name")
+    #expect(ZorvTileIcon(label.icon) == drawn)
+  }
+}
+
+// The stand-ins let these tests read back the control's configuration and
+// what its views draw, which Apple's frameworks do not.
+#if canImport(FoundationStandIn)
+import AppIntents
+@_spi(StandIn) import FoundationStandIn
+@_spi(StandIn) import SwiftUI
+@_spi(StandIn) import WidgetKit
+
+@MainActor @Suite struct ZorvControlTests {
   @Test func isTheRunPatternControl() throws {
     let control = try #require(standInControl(of: ZorvControl().body))
     #expect(control.kind == String(zorvs.controls.facade.controlKind()))
@@ -102,3 +126,4 @@ struct Tile: Equatable, CustomStringConvertible {
     #expect(standInDrawing(of: zorvTileLabel(name: "Name", icon: icon)) == drawing)
   }
 }
+#endif

@@ -1,22 +1,28 @@
-import AppIntents
-@_spi(StandIn) import FoundationStandIn
 import Testing
 @testable import ZorvsControls
 
-func entity(
-  _ identifier: String, _ name: String, subtitle: String? = nil, iconKind: String? = nil,
-  iconValue: String? = nil
-) -> ZorvEntity {
-  let entity = ZorvEntity()
-  entity.identifier = identifier
-  entity.name = name
-  entity.subtitle = subtitle
-  entity.iconKind = iconKind
-  entity.iconValue = iconValue
-  return entity
+@Suite struct ZorvEntityTests {
+  @Test func crossesToTheLogicAndBackUnchanged() {
+    let entities = [
+      entity("id with space", "Café", subtitle: "Daily", iconKind: "emoji", iconValue: "🇫🇷"),
+      entity("", "", subtitle: nil, iconKind: "sfsymbol", iconValue: nil),
+    ]
+    for original in entities {
+      let back = ZorvEntity(original.logicValue)
+      #expect(back.identifier == original.identifier && back.name == original.name)
+      #expect(back.subtitle == original.subtitle)
+      #expect(back.iconKind == original.iconKind && back.iconValue == original.iconValue)
+    }
+  }
 }
 
-@Suite struct ZorvEntityTests {
+// The stand-ins let these tests read back the texts and images the entity
+// hands the system, which Apple's frameworks do not.
+#if canImport(FoundationStandIn)
+import AppIntents
+@_spi(StandIn) import FoundationStandIn
+
+@Suite struct ZorvEntityStandInTests {
   @Test func namesItselfAndItsPropertiesForTheIntentEditors() {
     let empty = ZorvEntity()
     let titles = [
@@ -49,17 +55,5 @@ func entity(
     let shown = entity("p", "Name", iconKind: kind, iconValue: value).displayRepresentation
     #expect(shown.image == image)
   }
-
-  @Test func crossesToTheLogicAndBackUnchanged() {
-    let entities = [
-      entity("id with space", "Café", subtitle: "Daily", iconKind: "emoji", iconValue: "🇫🇷"),
-      entity("", "", subtitle: nil, iconKind: "sfsymbol", iconValue: nil),
-    ]
-    for original in entities {
-      let back = ZorvEntity(original.logicValue)
-      #expect(back.identifier == original.identifier && back.name == original.name)
-      #expect(back.subtitle == original.subtitle)
-      #expect(back.iconKind == original.iconKind && back.iconValue == original.iconValue)
-    }
-  }
 }
+#endif

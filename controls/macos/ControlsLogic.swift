@@ -13,12 +13,23 @@ typealias ControlsLogic = zorvs.controls.facade
 typealias ZorvIconDescriptor = zorvs.controls.ZorvIconDescriptor
 typealias ZorvControlValue = zorvs.controls.ZorvControlValue
 
+// Where an app group's container lies: as the system says, unless a test has
+// bound another place for the task it runs, so that it never touches the
+// real container.
+struct AppGroupContainer: Sendable {
+  let lookup: @Sendable (String) -> URL?
+
+  static let system = AppGroupContainer { group in
+    FileManager.default.containerURL(forSecurityApplicationGroupIdentifier: group)
+  }
+  @TaskLocal static var current = system
+}
+
 // The app group's container, where the host app keeps the pattern index;
 // nothing when the system gives none.
 func appGroupContainerPath() -> ControlsLogic.OptionalString {
   let group = String(ControlsLogic.appGroupIdentifier())
-  guard let url = FileManager.default.containerURL(forSecurityApplicationGroupIdentifier: group)
-  else { return ControlsLogic.OptionalString() }
+  guard let url = AppGroupContainer.current.lookup(group) else { return ControlsLogic.OptionalString() }
   return ControlsLogic.OptionalString(std.string(url.path(percentEncoded: false)))
 }
 

@@ -18,6 +18,18 @@ struct RunZorvIntent: AppIntent, ControlConfigurationIntent {
     else { return .result() }
     let configuration = NSWorkspace.OpenConfiguration()
     configuration.activates = false
+    try await URLOpening.current.open(url, configuration)
+    return .result()
+  }
+}
+
+// How the intent opens a URL: with the shared workspace, whose completion
+// handler, on a thread of its own, resumes the waiting intent; or as a test
+// has bound for the task it runs.
+struct URLOpening: Sendable {
+  let open: @Sendable (URL, NSWorkspace.OpenConfiguration) async throws -> Void
+
+  static let workspace = URLOpening { url, configuration in
     try await withCheckedThrowingContinuation { (finished: CheckedContinuation<Void, any Error>) in
       NSWorkspace.shared.open(url, configuration: configuration) { _, error in
         if let error {
@@ -27,6 +39,6 @@ struct RunZorvIntent: AppIntent, ControlConfigurationIntent {
         }
       }
     }
-    return .result()
   }
+  @TaskLocal static var current = workspace
 }
