@@ -56,7 +56,8 @@ add_executable(controls_swift_test ${controls_swift_tests})
 controls_swift_target(controls_swift_test)
 target_compile_options(controls_swift_test PRIVATE -parse-as-library)
 target_link_libraries(controls_swift_test PRIVATE zorvs_controls_swift)
-set_target_properties(controls_swift_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+set_target_properties(controls_swift_test PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
 if(APPLE)
   target_compile_options(controls_swift_test PRIVATE "SHELL:-F ${CONTROLS_TESTING_FRAMEWORKS}")
   target_link_options(controls_swift_test PRIVATE

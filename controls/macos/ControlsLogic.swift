@@ -29,7 +29,9 @@ struct AppGroupContainer: Sendable {
 // nothing when the system gives none.
 func appGroupContainerPath() -> ControlsLogic.OptionalString {
   let group = String(ControlsLogic.appGroupIdentifier())
-  guard let url = AppGroupContainer.current.lookup(group) else { return ControlsLogic.OptionalString() }
+  guard let url = AppGroupContainer.current.lookup(group) else {
+    return ControlsLogic.OptionalString()
+  }
   return ControlsLogic.OptionalString(std.string(url.path(percentEncoded: false)))
 }
 
