@@ -6,43 +6,55 @@
 
 #include <cerrno>
 #include <new>
+#include <utility>
 
 namespace zorvs::files {
-namespace {
 
-// Reads `fd` to its end into `content`; false on a read error or when the
-// content cannot be held.
-bool read_all(int fd, std::size_t expected, std::string& content) {
-  try {
-    content.reserve(expected);
-    char buffer[65536];
-    for (;;) {
-      ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return n == 0;
-      content.append(buffer, static_cast<std::size_t>(n));
-    }
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
-
-}  // namespace
-
-std::optional<std::string> read_regular_file(const std::string& path) {
+std::optional<RegularFile> RegularFile::open(const std::string& path) {
   // c_str() would end the path at the NUL and name another file.
   if (path.find('\0') != std::string::npos) return std::nullopt;
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
   // It changes nothing for the regular file that is then read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
+  RegularFile file(fd);
   struct stat info {};
-  std::string content;
-  const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                  read_all(fd, static_cast<std::size_t>(info.st_size), content);
-  ::close(fd);
-  if (!ok) return std::nullopt;
-  return content;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return file;
 }
+
+RegularFile::RegularFile(RegularFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
+  std::swap(fd_, other.fd_);
+  return *this;
+}
+
+RegularFile::~RegularFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+template <class Bytes>
+std::optional<Bytes> RegularFile::read_all() const {
+  try {
+    Bytes bytes;
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
+    // Reads by offset, so that every reading starts at the first byte.
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::pread(fd_, buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return std::nullopt;
+      if (n == 0) return bytes;
+      bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
+template std::optional<std::string> RegularFile::read_all() const;
+template std::optional<std::vector<std::uint8_t>> RegularFile::read_all() const;
 
 }  // namespace zorvs::files

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace zorvs::files {
 namespace {
@@ -61,6 +62,22 @@ TEST_F(RegularFileTest, GivesNothingForWhatIsNotARegularFile) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(read_regular_file(c.path), std::nullopt);
   }
+}
+
+// A shared file may be a temporary copy that is removed once it has been
+// handed over: opened before that, it reads whole, as often as asked.
+TEST_F(RegularFileTest, AnOpenedFileReadsWholeAfterItsNameIsGone) {
+  using Bytes = std::vector<std::uint8_t>;
+  std::string bytes = std::string("\xFF\xD8", 2) + std::string(100000, 'j');
+  std::string path = file("copy.jpg", bytes);
+  std::optional<RegularFile> opened = RegularFile::open(path);
+  ASSERT_TRUE(opened);
+  fs::remove(path);
+  EXPECT_EQ(read_regular_file(path), std::nullopt);
+  EXPECT_EQ(opened->read_all<std::string>(), bytes);
+  EXPECT_EQ(opened->read_all<Bytes>(), Bytes(bytes.begin(), bytes.end()));
+  RegularFile moved = std::move(*opened);
+  EXPECT_EQ(moved.read_all<std::string>(), bytes);
 }
 
 // A FIFO with no writer: reading must not wait for one. Should the reader

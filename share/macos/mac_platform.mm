@@ -53,13 +53,13 @@ void MacPlatform::stop_security_scoped_access(const Url& url) {
   [ns_url(url) stopAccessingSecurityScopedResource];
 }
 
-std::optional<files::RegularFile> MacPlatform::open_file(const Url& url) {
+std::optional<zorvs::files::RegularFile> MacPlatform::open_file(const Url& url) {
   if (!url.file_path) return std::nullopt;
-  return files::RegularFile::open(*url.file_path);
+  return zorvs::files::RegularFile::open(*url.file_path);
 }
 
-std::optional<Bytes> MacPlatform::read_file(const files::RegularFile& file) {
-  return file.read_all();
+std::optional<Bytes> MacPlatform::read_file(const zorvs::files::RegularFile& file) {
+  return file.read_all<Bytes>();
 }
 
 bool MacPlatform::write_atomically(const std::string& path, const Bytes& bytes) {

@@ -53,10 +53,10 @@ class RecordingPlatform final : public SharePlatform {
   void stop_security_scoped_access(const Url& url) override {
     mac_.stop_security_scoped_access(url);
   }
-  std::optional<files::RegularFile> open_file(const Url& url) override {
+  std::optional<zorvs::files::RegularFile> open_file(const Url& url) override {
     return mac_.open_file(url);
   }
-  std::optional<Bytes> read_file(const files::RegularFile& file) override {
+  std::optional<Bytes> read_file(const zorvs::files::RegularFile& file) override {
     return mac_.read_file(file);
   }
   bool write_atomically(const std::string& path, const Bytes& bytes) override {

@@ -63,9 +63,10 @@ bool names_local_file(const Url& url) {
 // soon as its completion handler returns, so the file is opened before then,
 // on the delivering thread. A sandboxed extension may open it only while it
 // holds security-scoped access; once open it stays readable.
-std::optional<files::RegularFile> open_shared_file(SharePlatform& platform, const Url& file) {
+std::optional<zorvs::files::RegularFile> open_shared_file(SharePlatform& platform,
+                                                          const Url& file) {
   bool granted = platform.start_security_scoped_access(file);
-  std::optional<files::RegularFile> opened =
+  std::optional<zorvs::files::RegularFile> opened =
       names_local_file(file) ? platform.open_file(file) : std::nullopt;
   if (granted) platform.stop_security_scoped_access(file);
   return opened;
@@ -73,7 +74,7 @@ std::optional<files::RegularFile> open_shared_file(SharePlatform& platform, cons
 
 // A shared file keeps its own bytes whatever its extension says.
 Picture read_shared_file(SharePlatform& platform, const Url& file,
-                         const std::optional<files::RegularFile>& opened) {
+                         const std::optional<zorvs::files::RegularFile>& opened) {
   std::optional<Bytes> bytes = opened ? platform.read_file(*opened) : std::nullopt;
   return Picture{std::move(bytes).value_or(Bytes{}), extension_for_file(file)};
 }
@@ -81,7 +82,7 @@ Picture read_shared_file(SharePlatform& platform, const Url& file,
 // The bytes and extension to stage for a loaded item, or nothing. Data is
 // moved, not copied: a picture is held in memory once.
 std::optional<Picture> picture_from(SharePlatform& platform, LoadedItem item,
-                                    const std::optional<files::RegularFile>& opened_file) {
+                                    const std::optional<zorvs::files::RegularFile>& opened_file) {
   if (const auto* file = std::get_if<Url>(&item)) {
     return read_shared_file(platform, *file, opened_file);
   }
@@ -109,7 +110,7 @@ Task<std::optional<std::string>> writeImage(SharePlatform& platform, MainExecuto
   std::string staging_directory = join_path(*container, host::kShareDirectoryName);
   platform.create_directories(staging_directory);
 
-  std::optional<files::RegularFile> opened_file;
+  std::optional<zorvs::files::RegularFile> opened_file;
   LoadedItem item = co_await load_item(executor, provider, uti::kImage,
                                        [&platform, &opened_file](LoadedItem& delivered) {
                                          if (const auto* file = std::get_if<Url>(&delivered)) {

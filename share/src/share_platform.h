@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "regular-file/regular_file.h"
 #include "share/src/completion.h"
 #include "share/src/extension_context.h"
-#include "share/src/files/regular_file.h"
 #include "share/src/item_provider.h"
 #include "share/src/url.h"
 
@@ -49,9 +49,9 @@ class SharePlatform {
   virtual void stop_security_scoped_access(const Url& url) = 0;
   // The local regular file `url` names, opened for reading, or nothing when
   // it cannot be opened. Called on any thread.
-  virtual std::optional<files::RegularFile> open_file(const Url& url) = 0;
+  virtual std::optional<zorvs::files::RegularFile> open_file(const Url& url) = 0;
   // The whole content of an opened file, or nothing when it cannot be read.
-  virtual std::optional<Bytes> read_file(const files::RegularFile& file) = 0;
+  virtual std::optional<Bytes> read_file(const zorvs::files::RegularFile& file) = 0;
   // Writes `bytes` to `path` atomically: either the whole file appears under
   // that name or nothing does. Returns false on failure.
   virtual bool write_atomically(const std::string& path, const Bytes& bytes) = 0;

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
+#include "regular-file/regular_file.h"
 #include "share/src/files/atomic_file.h"
-#include "share/src/files/regular_file.h"
 #include "share/src/standin/desktop_open.h"
 #include "share/src/standin/random_uuid.h"
 #include "share/src/standin/url_parsing.h"
@@ -32,14 +32,14 @@ void StandinPlatform::create_directories(const std::string& path) {
   std::filesystem::create_directories(path, ignored);
 }
 
-std::optional<files::RegularFile> StandinPlatform::open_file(const Url& url) {
+std::optional<zorvs::files::RegularFile> StandinPlatform::open_file(const Url& url) {
   // Only local files: the extension has no network access.
   if (!url.file_path) return std::nullopt;
-  return files::RegularFile::open(*url.file_path);
+  return zorvs::files::RegularFile::open(*url.file_path);
 }
 
-std::optional<Bytes> StandinPlatform::read_file(const files::RegularFile& file) {
-  return file.read_all();
+std::optional<Bytes> StandinPlatform::read_file(const zorvs::files::RegularFile& file) {
+  return file.read_all<Bytes>();
 }
 
 bool StandinPlatform::write_atomically(const std::string& path, const Bytes& bytes) {

@@ -156,13 +156,13 @@ void TestPlatform::stop_security_scoped_access(const Url&) {
   ++scope_stops_;
 }
 
-std::optional<files::RegularFile> TestPlatform::open_file(const Url& url) {
+std::optional<zorvs::files::RegularFile> TestPlatform::open_file(const Url& url) {
   // Loads are delivered on threads of their own, never the main one.
   ++(off_main_thread() ? files_opened_in_delivery_ : files_opened_later_);
   return standin_.open_file(url);
 }
 
-std::optional<Bytes> TestPlatform::read_file(const files::RegularFile& file) {
+std::optional<Bytes> TestPlatform::read_file(const zorvs::files::RegularFile& file) {
   note_call();
   return standin_.read_file(file);
 }

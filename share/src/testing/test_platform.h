@@ -142,8 +142,8 @@ class TestPlatform final : public SharePlatform {
   void create_directories(const std::string& path) override;
   bool start_security_scoped_access(const Url& url) override;
   void stop_security_scoped_access(const Url& url) override;
-  std::optional<files::RegularFile> open_file(const Url& url) override;
-  std::optional<Bytes> read_file(const files::RegularFile& file) override;
+  std::optional<zorvs::files::RegularFile> open_file(const Url& url) override;
+  std::optional<Bytes> read_file(const zorvs::files::RegularFile& file) override;
   bool write_atomically(const std::string& path, const Bytes& bytes) override;
   std::string random_uuid() override;
   void open_url(const Url& url, Completion<OpenOutcome> done) override;
