@@ -5,12 +5,12 @@ if(ZORVS_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# zorvs_test(name [PREFIX p] SOURCES ... LIBS ...): one GoogleTest executable registered
-# with CTest, its test names prefixed with p where the same tests are built twice,
-# each test labelled with the executable's name. In a cross build the tests
-# start the programs they run under the same emulator as CTest runs them.
+# zorvs_test(name SOURCES ... LIBS ...): one GoogleTest executable registered
+# with CTest, each test labelled with the executable's name. In a cross build
+# the tests start the programs they run under the same emulator as CTest runs
+# them.
 function(zorvs_test name)
-  cmake_parse_arguments(T "" "PREFIX" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
@@ -25,5 +25,5 @@ function(zorvs_test name)
     # test discovery.
     list(APPEND properties ENVIRONMENT_MODIFICATION "ZORVS_TEST_EMULATOR=set:${emulator}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${T_PREFIX}" PROPERTIES ${properties})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

@@ -19,7 +19,7 @@
 
 #include "fuzz/fuzz_target.h"
 #include "json.h"
-#include "json_oracle_testing.h"
+#include "zorvs-mcp-shim/json/boost_parse_testing.h"
 #include "utf8.h"
 
 namespace {

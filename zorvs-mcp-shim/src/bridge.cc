@@ -9,7 +9,6 @@
 #include "diagnostics.h"
 #include "endpoints.h"
 #include "json.h"
-#include "json_reader.h"
 #include "launch.h"
 #include "line_reader.h"
 #include "message.h"

@@ -1,6 +1,6 @@
 // The tokenizer's faults: what each text that does not parse is refused
 // with, the same through parse() and through relay().
-#include "json_tokens.h"
+#include "tokenizer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "json.h"
-#include "json_testing.h"
+#include "test_support.h"
 
 namespace zorvs_mcp::json {
 namespace {

@@ -15,11 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "json_tokens.h"
-#include "json_writer.h"
+#include "tokenizer.h"
+#include "write.h"
 #include "string_scan.h"
 #include "utf8.h"
-#include "vector_paths.h"
 
 namespace zorvs_mcp::json {
 namespace {
@@ -327,31 +326,16 @@ class Rewriter : Tokenizer {
     return rewrite_string();
   }
 
-  bool string_scanned(bool may_borrow) {
-#if defined(ZORVS_HAVE_AVX2_PATH)
-    if (check_utf8_) return string_avx2(may_borrow);
-#endif
-    return string_in<NativeScan>(may_borrow);
-  }
-
-#if defined(ZORVS_HAVE_AVX2_PATH)
-  __attribute__((target("avx2"))) bool string_avx2(bool may_borrow) {
-    return string_in<Avx2Scan>(may_borrow);
-  }
-#endif
-
   // The escapes of a block are found all at once and checked by class, not
   // one by one: tool results have one every eight bytes or so.
-  template <class Blocks>
-  [[gnu::always_inline]] bool string_in(bool may_borrow) {
+  bool string_scanned(bool may_borrow) {
     const char* const in = p_;
     const std::size_t size = static_cast<std::size_t>(end_ - in);
-    Blocks blocks;
     std::uint32_t carry = 0;
     for (std::size_t block = 1; block < size; block += kBlockSize) {
       const std::size_t left = size - block;
       const BlockBytes bytes =
-          left >= kBlockSize ? blocks.scan(in + block) : scan_last(blocks, in + block, left);
+          left >= kBlockSize ? NativeScan::scan(in + block) : scan_last(in + block, left);
       const std::uint32_t escaped = escaped_bytes(bytes.backslashes, carry);
       const std::uint32_t quotes = bytes.quotes & ~escaped;
       const std::uint32_t in_token = quotes != 0 ? (quotes & (0u - quotes)) - 1 : ~0u;
@@ -365,7 +349,7 @@ class Rewriter : Tokenizer {
       }
       if (quotes != 0) {
         const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(quotes));
-        return blocks.valid_utf8() && put_as_it_stands(at + 1, may_borrow);
+        return put_as_it_stands(at + 1, may_borrow);
       }
     }
     return false;  // no closing quote
@@ -457,9 +441,8 @@ std::optional<ParseError> relay(std::string_view line, std::size_t min_borrowed,
   const std::size_t borrowed_before = borrowed.size();
   relayed.members.clear();
   try {
-    const bool check_strings = block_scan_backend() == ScanBackend::kAvx2;
-    if (check_strings || is_valid_utf8(line)) {
-      Rewriter rewriter(line, out, check_strings, min_borrowed, &borrowed, &relayed.members);
+    if (is_valid_utf8(line)) {
+      Rewriter rewriter(line, out, false, min_borrowed, &borrowed, &relayed.members);
       const bool done = rewriter.run();
       // Given up on (no fault met), the text is parsed instead, even where
       // a UTF-8 sequence ran into its end: that refuses the text only once

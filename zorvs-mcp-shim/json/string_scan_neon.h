@@ -34,7 +34,7 @@ struct NeonScan {
     return i + PortableScan::plain_run(p + i, n - i, out + i);
   }
 
-  BlockBytes scan(const char* p) {
+  static BlockBytes scan(const char* p) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(p);
     const uint8x16_t lo = vld1q_u8(bytes);
     const uint8x16_t hi = vld1q_u8(bytes + 16);
@@ -50,9 +50,6 @@ struct NeonScan {
             bits(vcltq_u8(lo, space), vcltq_u8(hi, space)),
             bits(short_escape(lo), short_escape(hi))};
   }
-
-  // The text was checked before.
-  bool valid_utf8() const { return true; }
 
  private:
   // The 32 bytes of two comparisons (0 or 0xFF each) as bits, the first

@@ -1,4 +1,4 @@
-#include "json_writer.h"
+#include "write.h"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>

@@ -71,7 +71,7 @@ struct PortableScan {
     return i;
   }
 
-  BlockBytes scan(const char* p) {
+  static BlockBytes scan(const char* p) {
     BlockBytes bytes{};
     if constexpr (word::kLittleEndian) {
       for (std::size_t k = 0; k < kBlockSize / 8; ++k) {
@@ -103,9 +103,6 @@ struct PortableScan {
     }
     return bytes;
   }
-
-  // The text was checked before.
-  bool valid_utf8() const { return true; }
 };
 
 }  // namespace zorvs_mcp::json

@@ -1,4 +1,4 @@
-#include "json_reader.h"
+#include "json.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "json_testing.h"
+#include "test_support.h"
 
 namespace zorvs_mcp::json {
 namespace {

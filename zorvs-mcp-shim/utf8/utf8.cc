@@ -4,8 +4,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "utf8_avx2.h"
+// NEON on 64-bit Arm, where every processor has it (Apple silicon among
+// them); the portable code everywhere else. ZORVS_NO_SIMD leaves NEON out, so
+// that the tests can try the portable code on an Arm machine too.
+#if defined(__aarch64__) && defined(__ARM_NEON) && !defined(ZORVS_NO_SIMD)
+#define ZORVS_HAVE_NEON_PATH 1
 #include "utf8_neon.h"
+#endif
 
 namespace zorvs_mcp {
 namespace {
@@ -94,22 +99,6 @@ bool is_valid_utf8_scalar(std::string_view bytes) {
 }
 #endif
 
-#if defined(ZORVS_HAVE_AVX2_PATH)
-__attribute__((target("avx2"))) bool is_valid_utf8_avx2(std::string_view bytes) {
-  utf8_avx2::Check check;
-  const char* p = bytes.data();
-  std::size_t n = bytes.size();
-  for (; n >= 32; p += 32, n -= 32) {
-    check.add(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
-  }
-  // The rest, padded with at least one byte of ASCII.
-  char rest[32] = {};
-  if (n > 0) std::memcpy(rest, p, n);
-  check.add(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rest)));
-  return check.valid();
-}
-#endif
-
 #if defined(ZORVS_HAVE_NEON_PATH)
 bool is_valid_utf8_neon(std::string_view bytes) {
   utf8_neon::Check check;
@@ -127,9 +116,6 @@ bool is_valid_utf8_neon(std::string_view bytes) {
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
-#if defined(ZORVS_HAVE_AVX2_PATH)
-  if (utf8_avx2::available()) return is_valid_utf8_avx2(bytes);
-#endif
 #if defined(ZORVS_HAVE_NEON_PATH)
   return is_valid_utf8_neon(bytes);
 #else

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "json_oracle_testing.h"
-#include "json_testing.h"
+#include "boost_parse_testing.h"
+#include "test_support.h"
 
 namespace zorvs_mcp::json {
 namespace {

@@ -42,29 +42,11 @@ void expect_same_bytes(const BlockBytes& found, const BlockBytes& expected) {
   EXPECT_EQ(found.short_escapes & after_backslash, expected.short_escapes & after_backslash);
 }
 
-// Every backend this build has, each against the references; a backend the
-// processor lacks is skipped.
+// Every backend this build has, each against the references.
 template <class Scan>
-class JsonStringScan : public ::testing::Test {
- protected:
-  void SetUp() override {
-#if defined(ZORVS_HAVE_AVX2_PATH)
-    if (std::is_same_v<Scan, Avx2Scan> && !utf8_avx2::available()) {
-      GTEST_SKIP() << "no AVX2 on this processor";
-    }
-#endif
-  }
-};
+class JsonStringScan : public ::testing::Test {};
 
 using Backends = ::testing::Types<PortableScan
-#if defined(ZORVS_HAVE_SSE2_PATH)
-                                  ,
-                                  Sse2Scan
-#endif
-#if defined(ZORVS_HAVE_AVX2_PATH)
-                                  ,
-                                  Avx2Scan
-#endif
 #if defined(ZORVS_HAVE_NEON_PATH)
                                   ,
                                   NeonScan
@@ -101,9 +83,8 @@ TYPED_TEST(JsonStringScan, BlocksClassifyEveryByteAtEveryOffset) {
       std::string block(kBlockSize, 'x');
       block[offset] = static_cast<char>(byte);
       block[(offset + 5) % kBlockSize] = 'n';
-      TypeParam scan;
       SCOPED_TRACE(testing::Message() << "byte " << byte << " at " << offset);
-      expect_same_bytes(scan.scan(block.data()), reference_block(block.data()));
+      expect_same_bytes(TypeParam::scan(block.data()), reference_block(block.data()));
       if (::testing::Test::HasFailure()) return;
     }
   }
@@ -134,12 +115,11 @@ TYPED_TEST(JsonStringScan, EscapesAreFollowedAcrossEveryBlockBoundary) {
       text += "ab\"\n\x01\xc3\xa9"[random() % 7];
     }
     text.resize(4 * kBlockSize);
-    TypeParam scan;
     bool reference_carry = false;
     std::uint32_t carry = 0;
     for (std::size_t block = 0; block < text.size(); block += kBlockSize) {
       const char* p = text.data() + block;
-      const BlockBytes bytes = scan.scan(p);
+      const BlockBytes bytes = TypeParam::scan(p);
       expect_same_bytes(bytes, reference_block(p));
       const std::uint32_t expected = reference_escaped({p, kBlockSize}, reference_carry);
       ASSERT_EQ(escaped_bytes(bytes.backslashes, carry), expected)
@@ -153,34 +133,26 @@ TYPED_TEST(JsonStringScan, LastBlockKeepsOnlyTheBytesOfTheText) {
   // Quotes, backslashes and controls past the end are not the text's.
   const std::string text = "ab\\\"\x01";
   for (std::size_t n = 0; n <= text.size(); ++n) {
-    TypeParam scan;
-    const BlockBytes bytes = scan_last(scan, text.data(), n);
+    const BlockBytes bytes = scan_last<TypeParam>(text.data(), n);
     const std::uint32_t in_text = (std::uint32_t{1} << n) - 1;
     EXPECT_EQ(bytes.backslashes, 0b00100u & in_text) << n;
     EXPECT_EQ(bytes.quotes, 0b01000u & in_text) << n;
     EXPECT_EQ(bytes.controls, 0b10000u & in_text) << n;
-    EXPECT_TRUE(scan.valid_utf8()) << n;
   }
 }
 
-// The relay takes the fastest backend the processor has; a build whose
-// vector paths are switched off by mistake fails here, where every other
-// test would pass on the portable path. The expectation comes from the
-// compiler's own view of the target, not from vector_paths.h.
-TEST(JsonStringScanChoice, TheFastestBackendIsTaken) {
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(ZORVS_NO_SIMD)
-#if !defined(ZORVS_NO_AVX2)
-  const ScanBackend expected =
-      __builtin_cpu_supports("avx2") ? ScanBackend::kAvx2 : ScanBackend::kSse2;
+// Apple silicon takes the NEON scans; a build whose vector path is switched
+// off by mistake fails here, where every other test would pass on the
+// portable path. The expectation comes from the compiler's own view of the
+// target, not from vector_paths.h.
+TEST(JsonStringScanChoice, ArmTakesNeon) {
+#if defined(__aarch64__) && !defined(ZORVS_NO_SIMD)
+  constexpr bool expected_neon = true;
 #else
-  const ScanBackend expected = ScanBackend::kSse2;
+  constexpr bool expected_neon = false;
 #endif
-#elif defined(__aarch64__) && !defined(ZORVS_NO_SIMD)
-  const ScanBackend expected = ScanBackend::kNeon;
-#else
-  const ScanBackend expected = ScanBackend::kPortable;
-#endif
-  EXPECT_EQ(block_scan_backend(), expected);
+  constexpr bool takes_portable = std::is_same_v<NativeScan, PortableScan>;
+  EXPECT_NE(takes_portable, expected_neon);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "json_reader.h"
+#include "json.h"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "json_tokens.h"
+#include "tokenizer.h"
 #include "utf8.h"
 
 namespace zorvs_mcp::json {

@@ -1,4 +1,4 @@
-#include "text_buffer.h"
+#include "json.h"
 
 #include <algorithm>
 #include <cstdlib>

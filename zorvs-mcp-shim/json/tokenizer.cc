@@ -1,4 +1,4 @@
-#include "json_tokens.h"
+#include "tokenizer.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,12 +1,16 @@
-// The bridge's JSON layer: Boost.JSON's value model with the bridge's own
-// rules for reading and writing it, and the relay of a reply line from text
+// The bridge's JSON layer, the one header its users include: Boost.JSON's
+// value model with the bridge's own rules for reading and writing it, the
+// buffer a message's text lives in, and the relay of a reply line from text
 // to text.
 //
 // Parsing accepts exactly one JSON value, optionally surrounded by space, tab,
 // line feed or carriage return. Integers that fit are held exactly as int64 or
 // uint64, every other number as a double; a number too large for a double is
 // an error, as is nesting of 128 or more arrays and objects. A key given twice
-// keeps its later member. Errors are described as "F at line L column C".
+// keeps its later member. Strings must be valid UTF-8. A fault is described
+// as "F at line L column C", at the byte where a reader going from the start
+// meets it: the same fault has the same words and place wherever it stands
+// in the text.
 //
 // Writing is compact, with object members in ascending byte order of their
 // keys, strings escaped only for '"', '\' and controls below U+0020 (\b \t \n
@@ -23,9 +27,48 @@
 #include <variant>
 #include <vector>
 
-#include "text_buffer.h"
-
 namespace zorvs_mcp::json {
+
+// Bytes of one message's text: a reply line read from the host, then the
+// answer written from it. Grows with realloc, which extends a large block in
+// place where it can, so a long text is not copied at every doubling; room
+// made for writing is not filled first, so it touches no more memory than
+// the text takes.
+class TextBuffer {
+ public:
+  TextBuffer() = default;
+  TextBuffer(TextBuffer&& other) noexcept;
+  TextBuffer& operator=(TextBuffer&& other) noexcept;
+  ~TextBuffer();
+
+  void append(const char* bytes, std::size_t n);
+  void push_back(char c) {
+    if (size_ < capacity_) {
+      data_[size_++] = c;
+    } else {
+      append(&c, 1);
+    }
+  }
+  void clear() { size_ = 0; }
+  // Makes the size `n`; bytes added are left as they are, for the caller to
+  // write.
+  void resize(std::size_t n);
+  std::size_t size() const { return size_; }
+  char* data() { return data_; }
+  std::string_view view() const { return {data_, size_}; }
+  // Frees a block above 1 MiB that the last text used less than a quarter of.
+  void release_if_oversized();
+  // Lets go of the block without freeing it, for memory that must never be
+  // written again (nor handed out by malloc to be written); empty after.
+  void abandon() { data_ = nullptr, size_ = 0, capacity_ = 0; }
+
+ private:
+  void reserve(std::size_t n);
+
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 using Value = boost::json::value;
 
@@ -48,6 +91,10 @@ using ParseResult = std::variant<Value, ParseError>;
 // must be valid UTF-8 (a bad sequence is a parse error). The value uses the
 // default memory resource, so it may outlive `text` and be moved freely.
 ParseResult parse(std::string_view text);
+
+// parse() for text already known to be valid UTF-8, which the bridge checks
+// on every line before parsing it: skips that check.
+ParseResult parse_valid_utf8(std::string_view text);
 
 // Appends the compact text of `value` to `out`. Returns false, with `out`
 // unchanged, when arrays and objects nest deeper than kMaxWriteDepth (values

@@ -1,7 +1,7 @@
 // Boost's parser with the bridge's rules, for tests only: the second reader
 // parse() is compared with. Boost reports a coarse error code and the offset
 // where it stopped; the words come from a scan of the prefix it accepted.
-#include "json_oracle_testing.h"
+#include "boost_parse_testing.h"
 
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/error.hpp>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "number_text.h"
-#include "json_tokens.h"
+#include "tokenizer.h"
 
 namespace zorvs_mcp::json {
 

@@ -3,53 +3,30 @@
 // what the relay needs to know of each byte. The reader, the writer and the
 // relay all go through long strings here.
 //
-// One interface, four backends, each a struct with
+// One interface, two backends, each a struct with
 //   static std::size_t plain_run(const char* p, std::size_t n, char* out);
-//   BlockBytes scan(const char* block);  // kBlockSize bytes
-//   bool valid_utf8() const;             // of the blocks scanned so far
-// PortableScan (a 64-bit word at a time), Sse2Scan and Avx2Scan on x86,
-// NeonScan on 64-bit Arm. NativeScan is the one the build always has; the
-// relay takes Avx2Scan instead where the processor has AVX2, which also
-// checks the UTF-8 of what it scans. Everything here is inline, for the
-// loops that call it.
+//   static BlockBytes scan(const char* block);  // kBlockSize bytes
+// PortableScan (a 64-bit word at a time) and NeonScan on 64-bit Arm.
+// NativeScan is the one this build takes. Everything here is inline, for
+// the loops that call it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "string_scan_avx2.h"
 #include "string_scan_block.h"
 #include "string_scan_neon.h"
 #include "string_scan_portable.h"
-#include "string_scan_sse2.h"
 #include "vector_paths.h"
 
 namespace zorvs_mcp::json {
 
-#if defined(ZORVS_HAVE_SSE2_PATH)
-using NativeScan = Sse2Scan;
-#elif defined(ZORVS_HAVE_NEON_PATH)
+#if defined(ZORVS_HAVE_NEON_PATH)
 using NativeScan = NeonScan;
 #else
 using NativeScan = PortableScan;
 #endif
-
-enum class ScanBackend { kPortable, kSse2, kAvx2, kNeon };
-
-// The backend the relay scans blocks with on this processor.
-inline ScanBackend block_scan_backend() {
-#if defined(ZORVS_HAVE_AVX2_PATH)
-  if (utf8_avx2::available()) return ScanBackend::kAvx2;
-#endif
-#if defined(ZORVS_HAVE_SSE2_PATH)
-  return ScanBackend::kSse2;
-#elif defined(ZORVS_HAVE_NEON_PATH)
-  return ScanBackend::kNeon;
-#else
-  return ScanBackend::kPortable;
-#endif
-}
 
 // Offset of the first byte in [p, p + n) that a JSON string must escape, or
 // n. Copies the run to `out` while it looks: `out` must have room for n
@@ -76,14 +53,13 @@ inline std::uint32_t escaped_bytes(std::uint32_t backslashes, std::uint32_t& car
   return (kEven ^ (even_started << 1)) & follows;
 }
 
-// Scans the `n` bytes left at the end of the text, fewer than a block. The
-// padding is ASCII, so a UTF-8 sequence cut off by the end of the text is
-// an error.
-template <class Blocks>
-BlockBytes scan_last(Blocks& blocks, const char* p, std::size_t n) {
+// Scans the `n` bytes left at the end of the text, fewer than a block: the
+// bytes past the text are not its own.
+template <class Scan = NativeScan>
+BlockBytes scan_last(const char* p, std::size_t n) {
   char block[kBlockSize] = {};
   std::memcpy(block, p, n);
-  BlockBytes bytes = blocks.scan(block);
+  BlockBytes bytes = Scan::scan(block);
   const std::uint32_t in_text = (std::uint32_t{1} << n) - 1;
   bytes.backslashes &= in_text;
   bytes.quotes &= in_text;
