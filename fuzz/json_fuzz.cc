@@ -4,8 +4,9 @@
 // depth limit, serves as a second opinion: both accept the same texts (but
 // for numbers too large for a double, which only the bridge refuses) and
 // read them to the same tree; with the bridge's fault words added
-// (json_oracle_testing.h), Boost's reading refuses the same texts with the
-// same description. Rewriting a text from text to text gives what parsing
+// (boost_parse_testing.h), Boost's reading refuses the same texts with the
+// same description, a fault in a string at the same byte wherever the
+// string stands. Rewriting a text from text to text gives what parsing
 // and writing gives: the same error or the same written text.
 #include <boost/json.hpp>
 
@@ -19,8 +20,8 @@
 
 #include "fuzz/fuzz_target.h"
 #include "json.h"
-#include "zorvs-mcp-shim/json/boost_parse_testing.h"
 #include "utf8.h"
+#include "zorvs-mcp-shim/json/boost_parse_testing.h"
 
 namespace {
 
@@ -115,20 +116,6 @@ bool describes_position(std::string_view description) {
   return !line.empty() && line.front() != '0' && word_at_end(" at line ") && !description.empty();
 }
 
-// Whether the text ends inside a UTF-8 sequence: a lead byte with fewer
-// bytes after it than the sequence takes. The old reader then described the
-// end of the text by how it took the bytes after that lead as structure;
-// the tokenizer says only that the text ended inside a value. No such text
-// reaches the reader in the bridge, which refuses text that is not UTF-8
-// before it parses it.
-bool ends_in_cut_sequence(std::string_view text) {
-  for (std::size_t after = 0; after < 3 && after < text.size(); ++after) {
-    const auto c = static_cast<unsigned char>(text[text.size() - 1 - after]);
-    if (c >= 0xC0) return after + 1 < (c < 0xE0 ? 2u : c < 0xF0 ? 3u : 4u);
-  }
-  return false;
-}
-
 }  // namespace
 
 ZORVS_FUZZ_TARGET(json) {
@@ -157,8 +144,8 @@ ZORVS_FUZZ_TARGET(json) {
     const bool boost_stopped_at_exponent =
         second_opinion.gave_up_on_exponent && boost_error != nullptr &&
         boost_error->description.starts_with("number out of range");
-    require(boost_error && (boost_error->description == error->description ||
-                            boost_stopped_at_exponent || ends_in_cut_sequence(text)),
+    require(boost_error &&
+                (boost_error->description == error->description || boost_stopped_at_exponent),
             "a parse error is described as Boost's reading describes it");
     require(!second_opinion.tree || error->description.starts_with("number out of range"),
             "what Boost reads parses, but for numbers too large for a double");

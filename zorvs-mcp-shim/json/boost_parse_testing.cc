@@ -1,6 +1,7 @@
 // Boost's parser with the bridge's rules, for tests only: the second reader
 // parse() is compared with. Boost reports a coarse error code and the offset
-// where it stopped; the words come from a scan of the prefix it accepted.
+// where it stopped; the words come from a scan of the prefix it accepted,
+// and a fault inside a string from a walk of that string alone.
 #include "boost_parse_testing.h"
 
 #include <boost/json/basic_parser_impl.hpp>
@@ -12,6 +13,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "number_text.h"
@@ -41,6 +44,104 @@ enum class Expect {
   kDone,         // after the top-level value
 };
 
+// Where Boost stops inside a string depends on how it buffers what it
+// reads (in windows of 256 or 4096 bytes, by processor, from the string's
+// first escape on, with \u escapes read at once or a digit at a time), not
+// only on the string. The bridge places a fault in a string where a reader
+// going byte by byte meets it, so a string that Boost stops in is walked
+// here once more, a byte at a time, by those rules:
+struct StringFault {
+  std::string_view words;
+  std::size_t at;
+};
+
+constexpr std::string_view kControlWords =
+    "control character (\\u0000-\\u001F) found while parsing a string";
+
+// The bytes that may follow `lead` as its `k`-th byte (from 1) in a
+// well-formed sequence (The Unicode Standard, table 3-7).
+std::pair<unsigned, unsigned> utf8_follower_range(unsigned lead, std::size_t k) {
+  if (k == 1 && lead == 0xE0) return {0xA0, 0xBF};
+  if (k == 1 && lead == 0xED) return {0x80, 0x9F};
+  if (k == 1 && lead == 0xF0) return {0x90, 0xBF};
+  if (k == 1 && lead == 0xF4) return {0x80, 0x8F};
+  return {0x80, 0xBF};
+}
+
+std::size_t utf8_length(unsigned lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// The first fault of the string whose opening quote is at `open`, or
+// nothing, with `end` set past its closing quote.
+std::optional<StringFault> walk_string(std::string_view text, std::size_t open, std::size_t& end) {
+  const std::size_t n = text.size();
+  const StringFault eof{"EOF while parsing a string", n};
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  // The four hex digits of a \u escape from i on, into `unit`.
+  const auto read_unit = [&](std::size_t& i, unsigned& unit) -> std::optional<StringFault> {
+    unit = 0;
+    for (int k = 0; k < 4; ++k, ++i) {
+      if (i >= n) return eof;
+      const char c = text[i];
+      const bool decimal = c >= '0' && c <= '9';
+      const bool lower = c >= 'a' && c <= 'f';
+      const bool upper = c >= 'A' && c <= 'F';
+      if (!decimal && !lower && !upper) return StringFault{"invalid escape", i};
+      unit = unit * 16 + static_cast<unsigned>(decimal ? c - '0' : lower ? c - 'a' + 10 : c - 'A' + 10);
+    }
+    return std::nullopt;
+  };
+  std::size_t i = open + 1;
+  while (true) {
+    if (i >= n) return eof;
+    const unsigned c = byte(i);
+    if (c == '"') {
+      end = i + 1;
+      return std::nullopt;
+    }
+    if (c < 0x20) return StringFault{kControlWords, i};
+    if (c >= 0x80) {
+      const std::size_t length = utf8_length(c);
+      if (length == 0) return StringFault{"invalid UTF-8", i};
+      for (std::size_t k = 1; k < length; ++k) {
+        if (i + k >= n) return eof;
+        const auto [low, high] = utf8_follower_range(c, k);
+        if (byte(i + k) < low || byte(i + k) > high) return StringFault{"invalid UTF-8", i};
+      }
+      i += length;
+      continue;
+    }
+    if (c != '\\') {
+      ++i;
+      continue;
+    }
+    if (++i >= n) return eof;
+    const char escape = text[i++];
+    if (escape == '"' || escape == '\\' || escape == '/' || escape == 'b' || escape == 'f' ||
+        escape == 'n' || escape == 'r' || escape == 't') {
+      continue;
+    }
+    if (escape != 'u') return StringFault{"invalid escape", i - 1};
+    unsigned unit;
+    if (auto fault = read_unit(i, unit)) return fault;
+    // A low surrogate alone, or a high one without the escape of a low one
+    // after it, is no code point.
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return StringFault{"invalid unicode code point", i - 1};
+    if (unit < 0xD800 || unit > 0xDBFF) continue;
+    for (const char expected : {'\\', 'u'}) {
+      if (i >= n) return eof;
+      if (text[i] != expected) return StringFault{"invalid unicode code point", i};
+      ++i;
+    }
+    if (auto fault = read_unit(i, unit)) return fault;
+    if (unit < 0xDC00 || unit > 0xDFFF) return StringFault{"invalid unicode code point", i - 1};
+  }
+}
+
 bool is_token_byte(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
          c == '+' || c == '-';
@@ -49,10 +150,13 @@ bool is_token_byte(unsigned char c) {
 struct PrefixScan {
   std::vector<char> open;  // 'o' or 'a' per open container, innermost last
   Expect expect = Expect::kValue;
-  bool in_string = false;
-  bool after_backslash = false;
   bool in_token = false;  // inside a number or literal
   std::size_t token_start = 0;
+  // The first fault of a string that begins in the prefix, found by
+  // walk_string(), which reads it to its end past the prefix if need be.
+  std::optional<StringFault> string_fault;
+  // Boost stopped inside a string that walk_string() finds no fault in.
+  bool stopped_in_good_string = false;
 
   bool in_object() const { return !open.empty() && open.back() == 'o'; }
 
@@ -63,24 +167,10 @@ struct PrefixScan {
     value_done();
   }
 
-  void scan(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
+  // Scans text[0, prefix).
+  void scan(std::string_view text, std::size_t prefix) {
+    for (std::size_t i = 0; i < prefix; ++i) {
       const auto c = static_cast<unsigned char>(text[i]);
-      if (in_string) {
-        if (after_backslash) {
-          after_backslash = false;
-        } else if (c == '\\') {
-          after_backslash = true;
-        } else if (c == '"') {
-          in_string = false;
-          if (expect == Expect::kObjectFirst || expect == Expect::kObjectNext) {
-            expect = Expect::kColon;
-          } else {
-            value_done();
-          }
-        }
-        continue;
-      }
       if (in_token) {
         if (is_token_byte(c)) continue;
         end_token();
@@ -110,9 +200,22 @@ struct PrefixScan {
         case ',':
           expect = in_object() ? Expect::kObjectNext : Expect::kArrayNext;
           break;
-        case '"':
-          in_string = true;
+        case '"': {
+          std::size_t end = 0;
+          string_fault = walk_string(text, i, end);
+          if (string_fault) return;
+          if (end > prefix) {
+            stopped_in_good_string = true;
+            return;
+          }
+          i = end - 1;
+          if (expect == Expect::kObjectFirst || expect == Expect::kObjectNext) {
+            expect = Expect::kColon;
+          } else {
+            value_done();
+          }
           break;
+        }
         default:
           in_token = true;
           token_start = i;
@@ -147,7 +250,6 @@ std::size_t literal_mismatch(std::string_view text, std::size_t start) {
 
 std::string describe_eof(const PrefixScan& s, std::string_view text) {
   const std::size_t end = text.size();
-  if (s.in_string) return describe_at("EOF while parsing a string", text, end);
   switch (s.expect) {
     case Expect::kArrayFirst:
       return describe_at("EOF while parsing a list", text, end);
@@ -171,7 +273,11 @@ std::string describe(std::string_view text, std::size_t pos, const bj::error_cod
   if (ec == bj::error::too_deep) return describe_at("recursion limit exceeded", text, pos);
 
   PrefixScan s;
-  s.scan(text.substr(0, pos));
+  s.scan(text, pos);
+  if (s.string_fault) return describe_at(s.string_fault->words, text, s.string_fault->at);
+  if (s.stopped_in_good_string) {
+    return describe_at("(Boost stopped in a string without a fault)", text, pos);
+  }
 
   if (ec == bj::error::exponent_overflow) {
     return describe_at("number out of range", text, s.in_token ? s.token_start : pos);
@@ -205,19 +311,6 @@ std::string describe(std::string_view text, std::size_t pos, const bj::error_cod
 
   if (pos >= text.size()) return describe_eof(s, text);
   const auto c = static_cast<unsigned char>(text[pos]);
-
-  if (s.in_string) {
-    if (s.after_backslash || ec == bj::error::expected_hex_digit) {
-      return describe_at("invalid escape", text, pos);
-    }
-    if (c < 0x20)
-      return describe_at("control character (\\u0000-\\u001F) found while parsing a string", text,
-                         pos);
-    if (c >= 0x80) return describe_at("invalid UTF-8", text, pos);
-    // A printable ASCII byte is refused only after a \u escape of a lone
-    // or misplaced surrogate.
-    return describe_at("invalid unicode code point", text, pos);
-  }
 
   switch (s.expect) {
     case Expect::kValue:

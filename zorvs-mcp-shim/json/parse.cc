@@ -18,11 +18,11 @@ namespace {
 
 namespace bj = boost::json;
 
-// A recursive-descent reader that builds the value as it goes, each string
-// unescaped straight into its final storage: tool results (file contents,
-// pictures as base64) are long strings with escapes in them. The tokenizer
-// finds the tokens and the faults; a text known to be valid UTF-8 has its
-// string bytes from 0x80 up copied without a check.
+// parse(): a recursive-descent reader that builds the value as it goes,
+// each string unescaped straight into its final storage: tool results (file
+// contents, pictures as base64) are long strings with escapes in them. The
+// tokenizer finds the tokens and the faults; a text known to be valid UTF-8
+// has its string bytes from 0x80 up copied without a check.
 
 class ValueBuilder : Tokenizer {
  public:
@@ -98,9 +98,8 @@ class ValueBuilder : Tokenizer {
   static void reserve(bj::string& s, std::size_t size) { s.reserve(size); }
   static void reserve(std::string& s, std::size_t size) { s.resize(size); }
 
-  // unescape_into() refuses only strings with a fault, or with a UTF-8
-  // sequence cut short, which refuses the whole text: string_fault() says
-  // which, and nothing is stored for the string.
+  // unescape_into() refuses only strings with a fault, which
+  // string_fault() finds and records.
   bool string(Value& out) {
     bj::string& s = out.emplace_string();
     char* end = unescape_into(s);
@@ -110,13 +109,9 @@ class ValueBuilder : Tokenizer {
   }
 
   bool read_key(std::string_view& key) {
+    key = {};
     char* end = unescape_into(key_);
-    if (end == nullptr) {
-      // Without a fault, a UTF-8 sequence ran into the end of the text: an
-      // empty key stands in while the rest is read.
-      key = std::string_view(key_.data(), 0);
-      return string_fault();
-    }
+    if (end == nullptr) return string_fault();
     key = std::string_view(key_.data(), static_cast<std::size_t>(end - key_.data()));
     return true;
   }

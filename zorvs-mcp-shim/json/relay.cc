@@ -312,16 +312,10 @@ class Rewriter : Tokenizer {
   bool string(bool may_borrow = true) {
     const char* const start = p_;
     if (string_scanned(may_borrow)) return true;
+    // The scan refuses only strings with a fault, which the walk records;
+    // should it find none, the string is written again from its bytes.
     p_ = start;
     if (!string_fault()) return false;
-    // No fault: a UTF-8 sequence cut short by the end of the text, which
-    // refuses the text at its end (an empty string stands in for this one
-    // while the rest is read), or a block scan that checked bytes past the
-    // string's end.
-    if (fault()) {
-      out_.append("\"\"", 2);
-      return true;
-    }
     p_ = start;
     return rewrite_string();
   }

@@ -26,10 +26,10 @@ namespace bj = boost::json;
 
 // --- The bridge's own reader and rewriter against Boost's parser ----------
 //
-// parse() reads most texts itself and hands the rest to Boost's parser, and
-// relay() goes from text to text without a value where it can;
-// both must agree with Boost's parser on every text: the same value (kinds
-// and doubles included, as the written text shows) or the same error
+// parse() reads texts with the bridge's own tokenizer, and relay() goes from
+// text to text without a value where it can; both must agree with Boost's
+// parser (boost_parse_testing.h) on every text: the same value (kinds and
+// doubles included, as the written text shows) or the same error
 // description.
 
 // Every member of a top-level object is found by its key, with the text of
@@ -284,9 +284,10 @@ TEST(JsonRelay, OwnReaderAgreesWithBoostAroundEveryEscapeOffset) {
 }
 
 TEST(JsonRelay, OwnReaderAgreesWithBoostOnFaultsInLongStrings) {
-  // From a string's first escape on, faults of \u escapes and UTF-8 stand
-  // where a reader in windows of 256 or 4096 bytes (by architecture) meets
-  // them: every offset around the ends of the first windows.
+  // Boost reads a string in windows of 256 or 4096 bytes (by processor)
+  // from its first escape on, and places faults of \u escapes and UTF-8 by
+  // them; the bridge's reader and the second reader's walk place them
+  // where they stand: every offset around the ends of the first windows.
   const std::string_view faults[] = {
       R"(\udc00)", R"(\u12G4)",        R"(\ud800\u0041)", R"(\ud800x)", R"(\ud800\u12G4)",
       "\xc3\xa9",  "\xf0\x9f\x98\x80", "\xf0\x9f\x98(",   "\xe2\x82\"",

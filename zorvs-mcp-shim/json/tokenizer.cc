@@ -6,7 +6,6 @@
 
 #include "number_text.h"
 #include "string_scan.h"
-#include "utf8.h"
 
 namespace zorvs_mcp::json {
 namespace {
@@ -139,10 +138,6 @@ bool is_token_byte(char c) {
          c == '-';
 }
 
-bool is_hex(char c) {
-  return hex_digit(c) >= 0;
-}
-
 }  // namespace
 
 std::string describe_at(std::string_view what, std::string_view text, std::size_t pos) {
@@ -171,11 +166,6 @@ bool Tokenizer::fail(std::string_view what, const char* at) {
 }
 
 std::optional<ParseError> Tokenizer::fault() const {
-  // A UTF-8 sequence cut short by the end of the text makes the text end
-  // inside a value, whatever the bytes after its first one.
-  if (cut_utf8_ && (!has_fault() || !fault_what_.starts_with("EOF"))) {
-    return ParseError{describe_at(kEofValue, text_, text_.size())};
-  }
   if (!has_fault()) return std::nullopt;
   return ParseError{describe_at(fault_what_, text_, static_cast<std::size_t>(fault_at_ - text_.data()))};
 }
@@ -233,65 +223,39 @@ bool Tokenizer::number(Value& out) {
   return true;
 }
 
-// The strings the fast scan refuses are walked again here a byte at a time,
-// only to find the first fault and say where it stands.
-//
-// Fault positions within a string are those the bridge has always given,
-// which were Boost.JSON's: from a string's first escape on, that parser reads
-// in windows of a fixed size, and a \u escape that begins more than ten bytes
-// before its window ends is read in one go, its faults placed a little
-// differently from one read a digit at a time. StringWalk follows the
-// windows; the sizes are those of Boost's buffer on each architecture.
-#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
-inline constexpr std::size_t kEscapeWindow = 4096;
-#else
-inline constexpr std::size_t kEscapeWindow = 256;
-#endif
-
+// The strings the fast paths refuse are walked again here a byte at a time,
+// only to find the first fault and say where a reader going from the
+// string's opening quote meets it. The place and the words depend on the
+// string's own bytes alone, never on where the string stands in the text:
+//   - a byte below 0x20: "control character ..." at that byte;
+//   - a backslash followed by a byte that begins no escape, or a \u escape
+//     with a byte among its four that is no hex digit: "invalid escape" at
+//     that byte;
+//   - a \u escape of a low surrogate with no high one before it, or a high
+//     surrogate's escape followed by one that is not of a low surrogate:
+//     "invalid unicode code point" at the escape's last digit; a high
+//     surrogate's escape followed by anything but "\u": at the first byte
+//     that is not;
+//   - in a text not known to be UTF-8, an ill-formed sequence: "invalid
+//     UTF-8" at its first byte;
+//   - the end of the text anywhere in the string, a sequence or an escape
+//     whose bytes were right so far included: "EOF while parsing a string".
 struct Tokenizer::StringWalk {
   Tokenizer& t;
-  const char* q;
-  const char* window_end = nullptr;  // none before the first escape
+  const char* q;  // the byte to read next
 
-  void window_from(const char* from) {
-    window_end = static_cast<std::size_t>(t.end_ - from) > kEscapeWindow ? from + kEscapeWindow
-                                                                           : t.end_;
-  }
-
-  // Windows follow one another unless a read moves them.
-  void roll() {
-    while (window_end != nullptr && window_end != t.end_ && q >= window_end) {
-      window_from(window_end);
-    }
-  }
-
-  // The words for a fault at a byte in a string met where a character of
-  // its own was expected.
-  std::string_view byte_fault(const char* at) const {
-    if (at == t.end_) return kEofString;
-    const auto c = static_cast<unsigned char>(*at);
-    if (c < 0x20) return kControl;
-    if (c >= 0x80) return "invalid UTF-8";
-    return "invalid unicode code point";
-  }
+  bool at_end() const { return q == t.end_; }
+  bool eof() { return t.fail(kEofString, t.end_); }
 
   bool run() {
     while (true) {
-      roll();
-      if (q == t.end_) return t.fail(kEofString, t.end_);
+      if (at_end()) return eof();
       const auto c = static_cast<unsigned char>(*q);
       if (c == '"') return true;
-      if (t.cut_utf8_) {
-        // Past a cut sequence only the string's end matters.
-        q += c == '\\' && q + 1 != t.end_ ? 2 : 1;
-        continue;
-      }
+      if (c < 0x20) return t.fail(kControl, q);
       if (c == '\\') {
-        if (window_end == nullptr) window_from(q);
         if (!escape()) return false;
-      } else if (c < 0x20) {
-        return t.fail(kControl, q);
-      } else if (c >= 0x80) {
+      } else if (c >= 0x80 && t.check_utf8_) {
         if (!utf8()) return false;
       } else {
         ++q;
@@ -302,130 +266,60 @@ struct Tokenizer::StringWalk {
   // Steps over the escape at q (a backslash), or records its fault.
   bool escape() {
     ++q;
-    roll();
-    if (q == t.end_) return t.fail(kEofString, t.end_);
+    if (at_end()) return eof();
     if (std::string_view("\"\\/bfnrt").find(*q) != std::string_view::npos) {
       ++q;
       return true;
     }
-    if (*q != 'u') return t.fail("invalid escape", q);
-    if (window_end - q > 10) return unicode_at_once();
-    window_from(q);
-    return unicode_by_digit();
-  }
-
-  // Four hex digits at q, with q moved past them, or a fault at the first
-  // that is not one.
-  std::optional<long> hex4() {
-    long unit = 0;
-    for (int i = 0; i < 4; ++i, ++q) {
-      if (q == t.end_) return t.fail(kEofString, t.end_), std::nullopt;
-      if (!is_hex(*q)) return t.fail("invalid escape", q), std::nullopt;
-      unit = unit * 16 + hex_digit(*q);
-    }
-    return unit;
-  }
-
-  // The four hex digits at `digits` read at once: their code unit, or a
-  // fault placed as many bytes after `from` as the first three hold hex
-  // digits.
-  std::optional<long> hex4_at_once(const char* digits, const char* from) {
-    long unit = 0;
-    int good = 0;
-    bool bad = false;
-    for (int i = 0; i < 4; ++i) {
-      const int d = hex_digit(digits[i]);
-      bad = bad || d < 0;
-      if (d >= 0 && i < 3) ++good;
-      unit = unit * 16 + d;
-    }
-    if (bad) return digits_fault(digits, from + good), std::nullopt;
-    return unit;
-  }
-
-  // A \u escape's digits read at once and refused at `at`. Boost's scan of
-  // what it had read took a quote among them for the string's end, and
-  // the bytes after it for what follows the string.
-  bool digits_fault(const char* digits, const char* at) {
-    // (For the first escape of a pair `at` may stand before its digits.)
-    const char* quote = at > digits ? std::find(digits, at, '"') : at;
-    if (quote == at) return t.fail("invalid escape", at);
-    const char* token = quote + 1;
-    if (token != at) {
-      if (*token == 't' || *token == 'f' || *token == 'n') {
-        const std::string_view word = *token == 't' ? "true" : *token == 'f' ? "false" : "null";
-        for (const char c : word) {
-          if (token == t.end_) return t.fail(kEofValue, t.end_);
-          if (*token != c) return t.fail("expected ident", token);
-          ++token;
-        }
-      } else if (!is_digit(at[-1]) || is_token_byte(*at)) {
-        return t.fail("invalid number", at);
-      }
-    }
-    if (t.in_key_) return t.fail("expected `:`", at);
-    if (t.open_.empty()) return t.fail("trailing characters", at);
-    return t.fail(t.open_.back() == '[' ? "expected `,` or `]`" : "expected `,` or `}`", at);
-  }
-
-  bool unicode_at_once() {
-    const char* const u = q;
-    const auto unit = hex4_at_once(u + 1, u);
-    if (!unit) return false;
-    if (*unit >= 0xDC00 && *unit <= 0xDFFF) return t.fail("invalid escape", u);
-    if (*unit < 0xD800 || *unit > 0xDFFF) {
-      q = u + 5;
-      return true;
-    }
-    if (u[5] != '\\') return t.fail(byte_fault(u + 5), u + 5);
-    if (u[6] != 'u') return t.fail("invalid escape", u + 6);
-    const auto low = hex4_at_once(u + 7, u + 7);
-    if (!low) return false;
-    if (*low < 0xDC00 || *low > 0xDFFF) return t.fail("invalid unicode code point", u + 7);
-    q = u + 11;
-    return true;
-  }
-
-  bool unicode_by_digit() {
-    ++q;  // 'u'
+    if (*q != 'u') return t.fail(kBadEscape, q);
+    ++q;
     const auto unit = hex4();
     if (!unit) return false;
-    if (*unit >= 0xDC00 && *unit <= 0xDFFF) return t.fail(byte_fault(q), q);
-    if (*unit < 0xD800 || *unit > 0xDBFF) return true;
-    // A high surrogate: a low one must follow as the next escape.
-    if (q == t.end_ || *q != '\\') return t.fail(byte_fault(q), q);
-    if (++q == t.end_) return t.fail(kEofString, t.end_);
-    if (*q != 'u') return t.fail("invalid escape", q);
-    ++q;
+    if (is_low_surrogate(*unit)) return t.fail(kBadCodePoint, q - 1);
+    if (!is_high_surrogate(*unit)) return true;
+    // A high surrogate: the escape of a low one must follow.
+    for (const char expected : {'\\', 'u'}) {
+      if (at_end()) return eof();
+      if (*q != expected) return t.fail(kBadCodePoint, q);
+      ++q;
+    }
     const auto low = hex4();
     if (!low) return false;
-    if (*low < 0xDC00 || *low > 0xDFFF) {
-      return t.fail(q == t.end_ ? kEofString : "invalid escape", q);
-    }
+    if (!is_low_surrogate(*low)) return t.fail(kBadCodePoint, q - 1);
     return true;
   }
 
-  // Steps over the UTF-8 sequence at q (a byte from 0x80 up), or records its
-  // fault. A sequence longer than what is left of the text is cut short:
-  // its first byte is stepped over as it stands.
+  // The code unit of the four hex digits at q, with q moved past them, or
+  // nothing with the fault of the first that is not one recorded.
+  std::optional<unsigned> hex4() {
+    unsigned unit = 0;
+    for (int i = 0; i < 4; ++i, ++q) {
+      if (at_end()) return eof(), std::nullopt;
+      const int digit = hex_digit(*q);
+      if (digit < 0) return t.fail(kBadEscape, q), std::nullopt;
+      unit = unit * 16 + static_cast<unsigned>(digit);
+    }
+    return unit;
+  }
+
+  static bool is_high_surrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+  static bool is_low_surrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+  // Steps over the UTF-8 sequence at q (a byte from 0x80 up), or records
+  // its fault. The second byte's range is narrower after some leads: it
+  // rules out overlongs, surrogates and code points above U+10FFFF.
   bool utf8() {
     const auto lead = static_cast<unsigned char>(*q);
+    if (lead < 0xC2 || lead > 0xF4) return t.fail(kBadUtf8, q);
     const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (t.check_utf8_ && (lead < 0xC2 || lead > 0xF4)) return t.fail("invalid UTF-8", q);
-    if (static_cast<std::size_t>(t.end_ - q) < length) {
-      t.cut_utf8_ = true;
-      ++q;
-      return true;
-    }
-    const char* fault_at = q;
-    if (window_end != nullptr && static_cast<std::size_t>(window_end - q) < length) {
-      // Across the end of a window: the next one begins at the sequence, and
-      // a fault in it stands at the old window's end.
-      fault_at = window_end;
-      window_from(q);
-    }
-    if (t.check_utf8_ && !is_valid_utf8(std::string_view(q, length))) {
-      return t.fail(fault_at == q ? "invalid UTF-8" : byte_fault(fault_at), fault_at);
+    unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    for (std::size_t i = 1; i < length; ++i) {
+      if (q + i == t.end_) return eof();
+      const auto c = static_cast<unsigned char>(q[i]);
+      if (c < low || c > high) return t.fail(kBadUtf8, q);
+      low = 0x80;
+      high = 0xBF;
     }
     q += length;
     return true;

@@ -1,6 +1,6 @@
-// The tokens of a JSON text as the value builder (json_reader.cc) and the
-// relay (relay.cc) read them, and the faults met on the way, described where
-// they are met: "F at line L column C".
+// The tokens of a JSON text as parse() (parse.cc) and relay() (relay.cc)
+// read them, and the faults met on the way, described where they are met:
+// "F at line L column C".
 #pragma once
 
 #include <cstddef>
@@ -46,6 +46,9 @@ inline constexpr std::string_view kEofObject = "EOF while parsing an object";
 inline constexpr std::string_view kEofList = "EOF while parsing a list";
 inline constexpr std::string_view kControl =
     "control character (\\u0000-\\u001F) found while parsing a string";
+inline constexpr std::string_view kBadEscape = "invalid escape";
+inline constexpr std::string_view kBadCodePoint = "invalid unicode code point";
+inline constexpr std::string_view kBadUtf8 = "invalid UTF-8";
 
 // The cursor in a text that both the value builder and the relay walk
 // through its grammar. Each step takes what the grammar allows there or
@@ -95,9 +98,7 @@ class Tokenizer {
 
   // The string token at the cursor (at its opening quote) is one a fast
   // scan refused: walks it, records its fault and returns false, or returns
-  // true with the cursor past it when it has none. A UTF-8 sequence cut
-  // short by the end of the text is no fault of the string's: fault()
-  // reports it once the text has been read.
+  // true with the cursor past it when it has none.
   bool string_fault();
 
   // The fault met, if any, described.
@@ -124,9 +125,6 @@ class Tokenizer {
   const std::string_view text_;
   std::string_view fault_what_;
   const char* fault_at_ = nullptr;
-  bool cut_utf8_ = false;  // a string's UTF-8 sequence ran into the end
-  std::string open_;      // '[' or '{' per open container, innermost last
-  bool in_key_ = false;   // between a key's opening quote and its colon
 };
 
 // The steps over white space and punctuation, inline: they run for every
@@ -139,7 +137,6 @@ class Tokenizer {
     case '{':
     case '[': {
       if (depth + 1 >= kMaxDepth) return fail("recursion limit exceeded", p_), Kind::kFault;
-      open_.push_back(*p_);
       return *p_++ == '{' ? Kind::kObject : Kind::kArray;
     }
     case '"':
@@ -175,7 +172,6 @@ inline bool Tokenizer::first_element() {
   if (p_ == end_) return fail(kEofList, end_);
   if (*p_ != ']') return true;
   ++p_;
-  open_.pop_back();
   return false;
 }
 
@@ -188,7 +184,6 @@ inline bool Tokenizer::next_item(char close) {
   }
   if (*p_ == close) {
     ++p_;
-    open_.pop_back();
     return false;
   }
   return fail(close == ']' ? "expected `,` or `]`" : "expected `,` or `}`", p_);
@@ -199,11 +194,9 @@ inline bool Tokenizer::first_key() {
   if (p_ == end_) return fail(kEofObject, end_);
   if (*p_ == '}') {
     ++p_;
-    open_.pop_back();
     return false;
   }
   if (*p_ != '"') return fail("key must be a string", p_);
-  in_key_ = true;
   return true;
 }
 
@@ -213,12 +206,10 @@ inline bool Tokenizer::next_key() {
   if (p_ == end_) return fail(kEofValue, end_);
   if (*p_ == '}') return fail("trailing comma", p_);
   if (*p_ != '"') return fail("key must be a string", p_);
-  in_key_ = true;
   return true;
 }
 
 inline bool Tokenizer::colon() {
-  in_key_ = false;
   skip_space();
   if (p_ == end_) return fail(kEofObject, end_);
   if (*p_ != ':') return fail("expected `:`", p_);
