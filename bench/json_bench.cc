@@ -1,7 +1,8 @@
 // In-process microbenchmarks of the bridge's JSON layer on the two shapes
 // that matter: one large tool result (10 MB of text with escapes and
 // non-ASCII) and a tools/list answer of 300 tools with input schemas:
-// parsing, writing, and rewriting from text to text as a relayed reply is.
+// parsing, writing, both one after the other, and rewriting from text to
+// text as a relayed reply is (relay()).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -50,6 +51,19 @@ void write(benchmark::State& state, const std::string& text) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
 }
 
+// A reply relayed without relay(): parsed into a value and written from it,
+// into a buffer kept from one message to the next.
+void parse_and_write(benchmark::State& state, const std::string& text) {
+  json::TextBuffer out;
+  for (auto _ : state) {
+    out.clear();
+    auto result = json::parse(text);
+    if (!json::write(std::get<json::Value>(result), out)) std::abort();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 // A reply as the bridge relays it: from its text to its written text,
 // through a buffer kept from one message to the next, with strings of 64 KiB
 // or more borrowed from the text.
@@ -73,11 +87,17 @@ void BM_WriteLargeToolResult(benchmark::State& state) {
 void BM_RewriteLargeToolResult(benchmark::State& state) {
   rewrite(state, large_message());
 }
+void BM_ParseAndWriteLargeToolResult(benchmark::State& state) {
+  parse_and_write(state, large_message());
+}
 void BM_ParseToolsList300(benchmark::State& state) {
   parse(state, tools_list());
 }
 void BM_WriteToolsList300(benchmark::State& state) {
   write(state, tools_list());
+}
+void BM_ParseAndWriteToolsList300(benchmark::State& state) {
+  parse_and_write(state, tools_list());
 }
 void BM_RewriteToolsList300(benchmark::State& state) {
   rewrite(state, tools_list());
@@ -85,9 +105,11 @@ void BM_RewriteToolsList300(benchmark::State& state) {
 
 BENCHMARK(BM_ParseLargeToolResult)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteLargeToolResult)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseAndWriteLargeToolResult)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RewriteLargeToolResult)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseToolsList300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteToolsList300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseAndWriteToolsList300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RewriteToolsList300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
