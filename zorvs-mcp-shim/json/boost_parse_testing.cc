@@ -91,7 +91,9 @@ std::optional<StringFault> walk_string(std::string_view text, std::size_t open, 
       const bool lower = c >= 'a' && c <= 'f';
       const bool upper = c >= 'A' && c <= 'F';
       if (!decimal && !lower && !upper) return StringFault{"invalid escape", i};
-      unit = unit * 16 + static_cast<unsigned>(decimal ? c - '0' : lower ? c - 'a' + 10 : c - 'A' + 10);
+      unit = unit * 16 + static_cast<unsigned>(decimal ? c - '0'
+                                               : lower ? c - 'a' + 10
+                                                       : c - 'A' + 10);
     }
     return std::nullopt;
   };
@@ -257,8 +259,8 @@ std::string describe_eof(const PrefixScan& s, std::string_view text) {
     case Expect::kColon:
       return describe_at("EOF while parsing an object", text, end);
     case Expect::kComma:
-      return describe_at(
-          s.in_object() ? "EOF while parsing an object" : "EOF while parsing a list", text, end);
+      return describe_at(s.in_object() ? "EOF while parsing an object" : "EOF while parsing a list",
+                         text, end);
     default:
       break;
   }
@@ -343,7 +345,6 @@ std::string describe(std::string_view text, std::size_t pos, const bj::error_cod
 }
 
 }  // namespace
-
 
 namespace {
 

@@ -1,4 +1,29 @@
-// relay() of json.h: one reply line from its text to its canonical text.
+// relay() of json.h: one reply line from its text to its canonical text,
+// without building the value in between.
+//
+// Why: a reply from the host is read only to be written again, and the
+// large ones (tool results of megabytes) are mostly strings that need no
+// change. bench/json_bench.cc measures the gain: relaying takes about two
+// thirds of the time parsing and writing take for a 10 MB tool result, and
+// half for a tools/list answer.
+//
+// How, following one reply:
+//   1. relay() runs a Rewriter over the line once it is known to be UTF-8.
+//      A Rewriter is the tokenizer (tokenizer.h) with a writer attached:
+//      each token it reads is written at once, as write() would write it.
+//   2. A string is scanned 32 bytes at a time (string_scan.h). When its
+//      escapes are all ones the writer uses, its bytes are already the
+//      written form: copied, or, for a long one, borrowed from the line
+//      (Relayed::borrowed) and never copied. Any other string is decoded
+//      and written again.
+//   3. Object members must come out in key order. A member whose key sorts
+//      before short members already written takes their place, and they
+//      are written after it (place_key); past that, the object is put in
+//      order once its end is read, moving only the members out of place
+//      (put_in_key_order).
+//   4. A fault stops it with the tokenizer's description, the one parse()
+//      gives. On a key with an escape in it or a key given twice it gives
+//      up, and relay() parses the line and writes the value instead.
 #include "json.h"
 
 #include <boost/json/object.hpp>
@@ -15,25 +40,13 @@
 #include <utility>
 #include <vector>
 
-#include "tokenizer.h"
-#include "write.h"
 #include "string_scan.h"
+#include "tokenizer.h"
 #include "utf8.h"
+#include "write.h"
 
 namespace zorvs_mcp::json {
 namespace {
-
-// A reply from the host is read only to be written again, so relay() goes
-// from text to text without building the value: each token is read by the
-// tokenizer (json_tokens.h) and written as the writer writes it. A string whose
-// escapes are all ones the writer uses (tool results are mostly such text)
-// is written as it stands once scanned, never decoded and encoded again,
-// and a long one is not even copied but borrowed from the text. A member
-// whose key sorts before short members already written takes their place;
-// past that, an object is put in key order at its end, moving only the
-// members out of place. A fault in the text is the tokenizer's, as parsing
-// finds it. On a key with an escape in it or a key given twice it gives up,
-// and the text is parsed and written instead.
 
 // Length of the escape at p (a backslash) when the writer writes it so: \"
 // \\ \b \t \n \f \r, or \u00xx in lower-case hex for another control
@@ -61,13 +74,12 @@ inline std::size_t written_escape_length(const char* p, const char* end) {
 
 class Rewriter : Tokenizer {
  public:
-  // With `check_utf8`, strings check their UTF-8 as they are scanned, and
-  // the text need not have been checked; its other tokens are ASCII.
-  // Strings of `min_borrowed` bytes or more are borrowed into `borrowed`.
-  // The places of the top-level object's members go to `top_members`.
-  Rewriter(std::string_view text, TextBuffer& out, bool check_utf8, std::size_t min_borrowed,
+  // `text` is valid UTF-8. Strings of `min_borrowed` bytes or more are
+  // borrowed into `borrowed`. The places of the top-level object's members
+  // go to `top_members`.
+  Rewriter(std::string_view text, TextBuffer& out, std::size_t min_borrowed,
            std::vector<Borrowed>* borrowed, std::vector<Relayed::Member>* top_members)
-      : Tokenizer(text, check_utf8),
+      : Tokenizer(text, /*check_utf8=*/false),
         out_(out),
         min_borrowed_(min_borrowed),
         borrowed_(borrowed),
@@ -78,7 +90,6 @@ class Rewriter : Tokenizer {
   bool run() { return value(Slot::kValue, 0) && end_of_text(); }
 
   using Tokenizer::fault;
-  using Tokenizer::has_fault;
 
  private:
   // A member of an object being written, as offsets in out_, which may move
@@ -135,6 +146,8 @@ class Rewriter : Tokenizer {
     return close(']');
   }
 
+  // An object's members are recorded in members_ from `base` on while it is
+  // read, in the order they stand in out_.
   bool object(int depth) {
     const std::size_t open = out_.size();
     out_.push_back('{');
@@ -142,29 +155,7 @@ class Rewriter : Tokenizer {
     const std::size_t base = members_.size();
     bool in_order = true;  // members_[base] on are in key order
     while (true) {
-      Member member{};
-      member.begin = out_.size();
-      if (!string(false)) return false;
-      member.key_length = out_.size() - member.begin - 2;
-      // Keys sort by their bytes unescaped, which are the written ones only
-      // when nothing in them is escaped.
-      if (std::memchr(out_.data() + member.begin + 1, '\\', member.key_length) != nullptr) {
-        return false;
-      }
-      std::size_t place = members_.size();
-      const std::size_t later_from = later_.size();
-      if (in_order) {
-        place = place_key(base, member);
-        if (place == kKeyTwice) return false;
-        in_order = place != kOutOfOrder;
-        if (!in_order) place = members_.size();
-      }
-      if (!colon()) return false;
-      out_.push_back(':');
-      if (!value(Slot::kValue, depth)) return false;
-      member.end = out_.size();
-      if (place < members_.size()) put_back_later(place, member.end, later_from);
-      members_.insert(members_.begin() + static_cast<std::ptrdiff_t>(place), member);
+      if (!member(base, in_order, depth)) return false;
       if (!next_key()) break;
       out_.push_back(',');
     }
@@ -172,6 +163,39 @@ class Rewriter : Tokenizer {
     if (has_fault() || !put_in_key_order(base)) return false;
     members_.resize(base);
     return close('}');
+  }
+
+  // Reads one member and writes it: where its key goes among the members
+  // from members_[base] on while they are in key order (`in_order`), and
+  // after them once they are not.
+  bool member(std::size_t base, bool& in_order, int depth) {
+    Member member{};
+    member.begin = out_.size();
+    if (!write_key(member)) return false;
+    std::size_t place = members_.size();
+    const std::size_t later_from = later_.size();
+    if (in_order) {
+      place = place_key(base, member);
+      if (place == kKeyTwice) return false;
+      in_order = place != kOutOfOrder;
+      if (!in_order) place = members_.size();
+    }
+    if (!colon()) return false;
+    out_.push_back(':');
+    if (!value(Slot::kValue, depth)) return false;
+    member.end = out_.size();
+    if (place < members_.size()) put_back_later(place, member.end, later_from);
+    members_.insert(members_.begin() + static_cast<std::ptrdiff_t>(place), member);
+    return true;
+  }
+
+  // Writes the key at the cursor into `member`. Keys sort by their bytes
+  // unescaped, which are the written ones only when nothing in them is
+  // escaped: false for any other key, to give up.
+  bool write_key(Member& member) {
+    if (!string(/*may_borrow=*/false)) return false;
+    member.key_length = out_.size() - member.begin - 2;
+    return std::memchr(out_.data() + member.begin + 1, '\\', member.key_length) == nullptr;
   }
 
   // Records where the members from members_[base] on will lie once they
@@ -240,10 +264,8 @@ class Rewriter : Tokenizer {
   }
 
   // Puts the members from members_[base] on, written one after another with
-  // commas between them, in ascending byte order of their keys. Members
-  // already in their place at either end stay where they are; of the rest,
-  // the longest moves once within out_ and the others go through moved_.
-  // False for a key given twice.
+  // commas between them, in ascending byte order of their keys. False for a
+  // key given twice.
   bool put_in_key_order(std::size_t base) {
     const auto first = members_.begin() + static_cast<std::ptrdiff_t>(base);
     const auto by_key = [this](const Member& a, const Member& b) { return key(a) < key(b); };
@@ -251,58 +273,86 @@ class Rewriter : Tokenizer {
     if (std::adjacent_find(first, members_.end(), not_before) == members_.end()) return true;
     sorted_.assign(first, members_.end());
     std::sort(sorted_.begin(), sorted_.end(), by_key);
-    if (std::adjacent_find(sorted_.begin(), sorted_.end(), not_before) != sorted_.end())
+    if (std::adjacent_find(sorted_.begin(), sorted_.end(), not_before) != sorted_.end()) {
       return false;
+    }
+    rearrange(base);
+    return true;
+  }
 
-    const auto length = [](const Member& m) { return m.end - m.begin; };
+  static std::size_t length(const Member& m) { return m.end - m.begin; }
+
+  // The members of sorted_ that are not where key order puts them,
+  // sorted_[lo, hi), and the stretch of out_ they fill, [begin, end).
+  struct OutOfPlace {
+    std::size_t lo, hi;
+    std::size_t begin, end;
+  };
+
+  OutOfPlace out_of_place(std::size_t base) const {
     const auto in_place = [&](std::size_t i) {
-      return sorted_[i].begin == first[static_cast<std::ptrdiff_t>(i)].begin;
+      return sorted_[i].begin == members_[base + i].begin;
     };
     std::size_t lo = 0;
     while (in_place(lo)) ++lo;
     std::size_t hi = sorted_.size();
     while (in_place(hi - 1)) --hi;
-    const auto longest =
-        std::max_element(sorted_.begin() + static_cast<std::ptrdiff_t>(lo),
-                         sorted_.begin() + static_cast<std::ptrdiff_t>(hi),
-                         [&](const Member& a, const Member& b) { return length(a) < length(b); });
-    std::size_t longest_at = first[static_cast<std::ptrdiff_t>(lo)].begin;
-    for (auto m = sorted_.begin() + static_cast<std::ptrdiff_t>(lo); m != longest; ++m) {
-      longest_at += length(*m) + 1;  // and its comma
+    return {lo, hi, members_[base + lo].begin, members_[base + hi - 1].end};
+  }
+
+  // Rewrites the members from members_[base] on in the order of sorted_.
+  // Those already in their place at either end stay where they are. Of the
+  // rest, the longest (a tool result's text, as a rule) moves once within
+  // out_, and the others are copied out to moved_ and back around it.
+  void rearrange(std::size_t base) {
+    const OutOfPlace span = out_of_place(base);
+    std::size_t longest = span.lo;
+    for (std::size_t i = span.lo; i < span.hi; ++i) {
+      if (length(sorted_[i]) > length(sorted_[longest])) longest = i;
     }
-    // Borrowed stretches of the longest member move with it; those of the
-    // others, which go through moved_, are filled in first.
-    if (borrowed_ != nullptr) {
-      const std::size_t from = first[static_cast<std::ptrdiff_t>(lo)].begin;
-      const std::size_t to = first[static_cast<std::ptrdiff_t>(hi - 1)].end;
-      std::erase_if(*borrowed_, [&](Borrowed& b) {
-        if (b.at < from || b.at >= to) return false;
-        if (b.at >= longest->begin && b.at < longest->end) {
-          b.at = b.at - longest->begin + longest_at;
-          return false;
-        }
-        std::memcpy(out_.data() + b.at, b.from, b.size);
-        return true;
-      });
-    }
+    std::size_t longest_at = span.begin;  // after the members before it and their commas
+    for (std::size_t i = span.lo; i < longest; ++i) longest_at += length(sorted_[i]) + 1;
+    move_borrowed(span, sorted_[longest], longest_at);
     moved_.clear();
-    for (std::size_t i = lo; i < hi; ++i) {
-      if (sorted_.begin() + static_cast<std::ptrdiff_t>(i) == longest) continue;
-      moved_.append(out_.data() + sorted_[i].begin, length(sorted_[i]));
+    for (std::size_t i = span.lo; i < span.hi; ++i) {
+      if (i != longest) moved_.append(out_.data() + sorted_[i].begin, length(sorted_[i]));
     }
-    std::memmove(out_.data() + longest_at, out_.data() + longest->begin, length(*longest));
-    char* o = out_.data() + first[static_cast<std::ptrdiff_t>(lo)].begin;
+    std::memmove(out_.data() + longest_at, out_.data() + sorted_[longest].begin,
+                 length(sorted_[longest]));
+    copy_back_around(span, longest);
+  }
+
+  // The borrowed stretches in the span are about to move: those of the
+  // longest member move with it to `longest_at`; the others' bytes are
+  // filled in, since they are copied out and back.
+  void move_borrowed(const OutOfPlace& span, const Member& longest, std::size_t longest_at) {
+    if (borrowed_ == nullptr) return;
+    std::erase_if(*borrowed_, [&](Borrowed& b) {
+      if (b.at < span.begin || b.at >= span.end) return false;
+      if (b.at >= longest.begin && b.at < longest.end) {
+        b.at = b.at - longest.begin + longest_at;
+        return false;
+      }
+      std::memcpy(out_.data() + b.at, b.from, b.size);
+      return true;
+    });
+  }
+
+  // Writes the members of the span but the longest back from moved_ in key
+  // order, with a comma after each but the last, around the longest, which
+  // stands in its place already.
+  void copy_back_around(const OutOfPlace& span, std::size_t longest) {
+    char* o = out_.data() + span.begin;
     const char* from = moved_.data();
-    for (std::size_t i = lo; i < hi; ++i) {
-      if (i != lo) *o++ = ',';
+    for (std::size_t i = span.lo; i < span.hi; ++i) {
+      if (i != span.lo) *o++ = ',';
       const std::size_t n = length(sorted_[i]);
-      if (sorted_.begin() + static_cast<std::ptrdiff_t>(i) != longest) {
+      if (i != longest) {
         std::memcpy(o, from, n);
         from += n;
       }
       o += n;
     }
-    return true;
   }
 
   // Writes the string token at p_. A token whose escapes are all the
@@ -320,18 +370,22 @@ class Rewriter : Tokenizer {
     return rewrite_string();
   }
 
-  // The escapes of a block are found all at once and checked by class, not
+  // Writes the string token at p_ as it stands when its escapes are all the
+  // writer's own, or writes it again; false when it has a fault. The token
+  // is scanned a block of 32 bytes at a time, each block's bytes classified
+  // as bit masks (string_scan.h), and its escapes are checked by class, not
   // one by one: tool results have one every eight bytes or so.
   bool string_scanned(bool may_borrow) {
     const char* const in = p_;
     const std::size_t size = static_cast<std::size_t>(end_ - in);
-    std::uint32_t carry = 0;
+    std::uint32_t carry = 0;  // whether the block before ends in an escaping backslash
     for (std::size_t block = 1; block < size; block += kBlockSize) {
       const std::size_t left = size - block;
       const BlockBytes bytes =
           left >= kBlockSize ? NativeScan::scan(in + block) : scan_last(in + block, left);
       const std::uint32_t escaped = escaped_bytes(bytes.backslashes, carry);
       const std::uint32_t quotes = bytes.quotes & ~escaped;
+      // The bytes before the closing quote, if it is in this block.
       const std::uint32_t in_token = quotes != 0 ? (quotes & (0u - quotes)) - 1 : ~0u;
       if ((bytes.controls & in_token) != 0) return false;
       // Escaped bytes outside the short escapes: \u, written as it is when
@@ -426,41 +480,54 @@ void write_recording_members(const Value& value, Relayed& relayed) {
   out.push_back('}');
 }
 
-}  // namespace
+// What rewrite() came to: the text written, a fault met, or neither
+// (it gave up).
+struct Rewritten {
+  bool done;
+  std::optional<ParseError> fault;
+};
 
-std::optional<ParseError> relay(std::string_view line, std::size_t min_borrowed, Relayed& relayed) {
-  TextBuffer& out = relayed.written;
-  std::vector<Borrowed>& borrowed = relayed.borrowed;
-  const std::size_t size = out.size();
-  const std::size_t borrowed_before = borrowed.size();
-  relayed.members.clear();
-  try {
-    if (is_valid_utf8(line)) {
-      Rewriter rewriter(line, out, false, min_borrowed, &borrowed, &relayed.members);
-      const bool done = rewriter.run();
-      // Given up on (no fault met), the text is parsed instead, even where
-      // a UTF-8 sequence ran into its end: that refuses the text only once
-      // all of it has been read.
-      const auto fault = done || rewriter.has_fault() ? rewriter.fault() : std::nullopt;
-      if (fault) {
-        out.resize(size);
-        borrowed.resize(borrowed_before);
-        relayed.members.clear();
-        return fault;
-      }
-      if (done) return std::nullopt;
-    }
-  } catch (const std::bad_alloc&) {
-    // Parsing runs into the same limit and describes it.
-  } catch (const std::length_error&) {
-  }
-  out.resize(size);
-  borrowed.resize(borrowed_before);
-  relayed.members.clear();
+// Appends the canonical text of `line` to `relayed`, from text to text.
+// A line that is not UTF-8 is left to parse(), which says where it is not.
+Rewritten rewrite(std::string_view line, std::size_t min_borrowed, Relayed& relayed) {
+  if (!is_valid_utf8(line)) return {false, std::nullopt};
+  Rewriter rewriter(line, relayed.written, min_borrowed, &relayed.borrowed, &relayed.members);
+  const bool done = rewriter.run();
+  return {done, rewriter.fault()};
+}
+
+// The road where rewrite() gave up: the value parsed, then written.
+std::optional<ParseError> relay_through_value(std::string_view line, Relayed& relayed) {
   auto parsed = parse(line);
   if (auto* error = std::get_if<ParseError>(&parsed)) return std::move(*error);
   write_recording_members(std::get<Value>(parsed), relayed);
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ParseError> relay(std::string_view line, std::size_t min_borrowed, Relayed& relayed) {
+  const std::size_t written = relayed.written.size();
+  const std::size_t borrowed = relayed.borrowed.size();
+  const auto undo = [&] {
+    relayed.written.resize(written);
+    relayed.borrowed.resize(borrowed);
+    relayed.members.clear();
+  };
+  relayed.members.clear();
+  try {
+    const Rewritten rewritten = rewrite(line, min_borrowed, relayed);
+    if (rewritten.done) return std::nullopt;
+    if (rewritten.fault) {
+      undo();
+      return rewritten.fault;
+    }
+  } catch (const std::bad_alloc&) {
+    // parse() runs into the same limit and describes it.
+  } catch (const std::length_error&) {
+  }
+  undo();
+  return relay_through_value(line, relayed);
 }
 
 namespace {

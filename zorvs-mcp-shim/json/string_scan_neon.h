@@ -27,8 +27,8 @@ struct NeonScan {
                    vorrq_u8(vceqq_u8(x, vdupq_n_u8('"')), vceqq_u8(x, vdupq_n_u8('\\'))));
       // NEON has no movemask: narrowing each 16-bit lane by four bits
       // leaves one nibble per byte.
-      const std::uint64_t nibbles = vget_lane_u64(
-          vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(special), 4)), 0);
+      const std::uint64_t nibbles =
+          vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(special), 4)), 0);
       if (nibbles != 0) return i + static_cast<std::size_t>(std::countr_zero(nibbles) / 4);
     }
     return i + PortableScan::plain_run(p + i, n - i, out + i);

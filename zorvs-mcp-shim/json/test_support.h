@@ -40,7 +40,7 @@ inline void expect_round_trip(std::string_view text) {
 
 // `levels` of `open`, then `inner`, then as many of `close`.
 inline std::string nested(std::string_view open, std::string_view inner, std::string_view close,
-                   int levels) {
+                          int levels) {
   std::string s;
   s.reserve((open.size() + close.size()) * static_cast<std::size_t>(levels) + inner.size());
   for (int i = 0; i < levels; ++i) s += open;

@@ -167,7 +167,8 @@ bool Tokenizer::fail(std::string_view what, const char* at) {
 
 std::optional<ParseError> Tokenizer::fault() const {
   if (!has_fault()) return std::nullopt;
-  return ParseError{describe_at(fault_what_, text_, static_cast<std::size_t>(fault_at_ - text_.data()))};
+  return ParseError{
+      describe_at(fault_what_, text_, static_cast<std::size_t>(fault_at_ - text_.data()))};
 }
 
 bool Tokenizer::number(Value& out) {

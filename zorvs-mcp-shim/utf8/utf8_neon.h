@@ -32,6 +32,8 @@ inline constexpr char kCont80 =
 inline constexpr char kCont90 = kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge;
 inline constexpr char kContA0 = kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge;
 
+// The tables keep one row per group of bytes.
+// clang-format off
 // By the high half of the first byte of a pair.
 inline constexpr char kFirstHigh[16] = {
     kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,  // 0___
@@ -56,13 +58,13 @@ inline constexpr char kSecondHigh[16] = {
     kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,  // 0___
     kCont80, kCont90, kContA0, kContA0,                                                      // 10__
     kTooShort, kTooShort, kTooShort, kTooShort};                                             // 11__
-
+// clang-format on
 
 // The pairs in `input`, and across from `previous` into it, that are wrong:
 // a block of zero bits when all are right. `previous` is the block before,
 // or zero bits at the start of a text.
 inline uint8x16_t block_errors(uint8x16_t input, uint8x16_t previous) {
-  const auto table = [](const char (&lookup)[16]) {
+  const auto table = [](const char(&lookup)[16]) {
     return vld1q_u8(reinterpret_cast<const std::uint8_t*>(lookup));
   };
   // The bytes one, two and three places back, from the previous block on.
@@ -75,10 +77,9 @@ inline uint8x16_t block_errors(uint8x16_t input, uint8x16_t previous) {
                vqtbl1q_u8(table(kSecondHigh), vshrq_n_u8(input, 4)));
   // Two bytes after a lead from E0 up, or three after one from F0 up, a
   // continuation must stand: there kTwoConts is expected, not an error.
-  const uint8x16_t must_continue =
-      vandq_u8(vorrq_u8(vqsubq_u8(prev2, vdupq_n_u8(0xE0 - 0x80)),
-                        vqsubq_u8(prev3, vdupq_n_u8(0xF0 - 0x80))),
-               vdupq_n_u8(0x80));
+  const uint8x16_t must_continue = vandq_u8(vorrq_u8(vqsubq_u8(prev2, vdupq_n_u8(0xE0 - 0x80)),
+                                                     vqsubq_u8(prev3, vdupq_n_u8(0xF0 - 0x80))),
+                                            vdupq_n_u8(0x80));
   return veorq_u8(special, must_continue);
 }
 
