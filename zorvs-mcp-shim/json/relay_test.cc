@@ -252,8 +252,8 @@ TEST(JsonRelay, OwnReaderAgreesWithBoostOnEdges) {
 
 TEST(JsonRelay, OwnReaderAgreesWithBoostAroundEveryEscapeOffset) {
   // The reader copies eight or sixteen bytes at a time and the rewriter
-  // sixteen or 32, checking UTF-8 on the way: put each escape, character and
-  // ill-formed sequence at every offset of a block, in strings and in keys.
+  // scans 32: put each escape, character and ill-formed sequence at every
+  // offset of a block, in strings and in keys.
   const std::string_view escapes[] = {R"(\")",
                                       R"(\\)",
                                       R"(\n)",
