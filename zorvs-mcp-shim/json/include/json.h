@@ -33,7 +33,8 @@ namespace zorvs_mcp::json {
 // answer written from it. Grows with realloc, which extends a large block in
 // place where it can, so a long text is not copied at every doubling; room
 // made for writing is not filled first, so it touches no more memory than
-// the text takes.
+// the text takes. Like the standard containers it throws std::bad_alloc when
+// it cannot grow, and so do write() and relay() into it.
 class TextBuffer {
  public:
   TextBuffer() = default;
