@@ -9,7 +9,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fake_env.h"
@@ -37,6 +39,13 @@ FakeEnv surroundings() {
   env.exit_codes["/usr/bin/pgrep"] = 1;
   env.exit_codes["open"] = 0;
   return env;
+}
+
+// The lines, each ended with a line feed.
+std::string lines_of(std::initializer_list<std::string_view> lines) {
+  std::string input;
+  for (std::string_view line : lines) input.append(line).push_back('\n');
+  return input;
 }
 
 // Runs the loop over `input` and gives standard output's lines.
@@ -82,17 +91,15 @@ TEST(BridgeLoop, LaunchGate) {
   for (const Case& c : cases) {
     FakeEnv env = surroundings();
     for (const auto& [name, value] : c.vars) env.vars[name] = value;
-    run(env, std::string(c.message) + "\n");
+    run(env, lines_of({c.message}));
     EXPECT_EQ(launch_tried(env), c.launches) << c.message;
   }
 }
 
 TEST(BridgeLoop, AFailedLaunchIsNotTriedAgain) {
   FakeEnv env = surroundings();
-  auto lines = run(env, R"({"id":1,"method":"tools/call"})"
-                        "\n"
-                        R"({"id":2,"method":"tools/call"})"
-                        "\n");
+  auto lines = run(
+      env, lines_of({R"({"id":1,"method":"tools/call"})", R"({"id":2,"method":"tools/call"})"}));
   ASSERT_EQ(lines.size(), 2u);
   int opens = 0;
   for (const auto& run : env.runs) opens += run.program == "open";
@@ -115,14 +122,8 @@ TEST(BridgeLoop, TheSlotIsEmptiedWhenTheHostIsUnreachable) {
     answer.close_after = host.transcript.size() == 1 && line.find("\"a\"") != std::string::npos;
     return answer;
   };
-  auto lines = run(env, R"({"id":0,"method":"initialize"})"
-                        "\n"
-                        R"({"id":1,"method":"a"})"
-                        "\n"
-                        R"({"id":2,"method":"b"})"
-                        "\n"
-                        R"({"id":3,"method":"c"})"
-                        "\n");
+  auto lines = run(env, lines_of({R"({"id":0,"method":"initialize"})", R"({"id":1,"method":"a"})",
+                                  R"({"id":2,"method":"b"})", R"({"id":3,"method":"c"})"}));
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[1], R"({"id":1,"jsonrpc":"2.0","result":{"echo":"a"}})");
   EXPECT_TRUE(lines[2].starts_with(R"({"error":{"code":-32603,"message":"Zorvs isn't running)"))
@@ -140,22 +141,16 @@ TEST(BridgeLoop, OnlyToolListAnswersReachTheCache) {
   host.answer = [](const std::string& line) -> Answer {
     if (line.find("tools/list") != std::string::npos &&
         line.find("\"id\":1") != std::string::npos) {
-      return {R"({"jsonrpc":"2.0","id":1,"result":{"tools":[{"name":"run"}], "z":1}})"
-              "\n"};
+      return {lines_of({R"({"jsonrpc":"2.0","id":1,"result":{"tools":[{"name":"run"}], "z":1}})"})};
     }
     if (line.find("tools/list") != std::string::npos) {
-      return {R"({"jsonrpc":"2.0","id":2,"error":{"code":-1,"message":"busy"}})"
-              "\n"};
+      return {lines_of({R"({"jsonrpc":"2.0","id":2,"error":{"code":-1,"message":"busy"}})"})};
     }
-    return {R"({"jsonrpc":"2.0","id":3,"result":{"tools":[{"name":"other"}]}})"
-            "\n"};
+    return {lines_of({R"({"jsonrpc":"2.0","id":3,"result":{"tools":[{"name":"other"}]}})"})};
   };
-  auto lines = run(env, R"({"id":1,"method":"tools/list"})"
-                        "\n"
-                        R"({"id":2,"method":"tools/list"})"
-                        "\n"
-                        R"({"id":3,"method":"tools/call"})"
-                        "\n");
+  auto lines =
+      run(env, lines_of({R"({"id":1,"method":"tools/list"})", R"({"id":2,"method":"tools/list"})",
+                         R"({"id":3,"method":"tools/call"})"}));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(env.files[kCache], R"({"tools":[{"name":"run"}],"z":1})");
 }
@@ -173,24 +168,11 @@ TEST(BridgeLoop, OnlyInitializeRequestsAreReplayed) {
     return answer;
   };
   // Each "close" ends a connection, which the message after it finds out.
-  const std::string input = R"({"method":"initialize","params":{}})"
-                            "\n"
-                            R"({"id":1,"method":"close"})"
-                            "\n"
-                            R"({"id":2,"method":"a"})"
-                            "\n"
-                            R"({"id":3,"method":"b"})"
-                            "\n"
-                            R"({"id":4,"method":"initialize"})"
-                            "\n"
-                            R"({"id":5,"method":"initialize","params":{"v":2}})"
-                            "\n"
-                            R"({"id":6,"method":"close"})"
-                            "\n"
-                            R"({"id":7,"method":"c"})"
-                            "\n"
-                            R"({"id":8,"method":"d"})"
-                            "\n";
+  const std::string input = lines_of(
+      {R"({"method":"initialize","params":{}})", R"({"id":1,"method":"close"})",
+       R"({"id":2,"method":"a"})", R"({"id":3,"method":"b"})", R"({"id":4,"method":"initialize"})",
+       R"({"id":5,"method":"initialize","params":{"v":2}})", R"({"id":6,"method":"close"})",
+       R"({"id":7,"method":"c"})", R"({"id":8,"method":"d"})"});
   auto lines = run(env, input);
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[2], R"({"id":3,"jsonrpc":"2.0","result":{"echo":"b"}})");
@@ -213,10 +195,7 @@ TEST(BridgeLoop, AFailedExchangeKeepsItsConnection) {
     if (line.find("\"a\"") != std::string::npos) return {"not json\n"};
     return testing::echo_answer(line);
   };
-  auto lines = run(env, R"({"id":1,"method":"a"})"
-                        "\n"
-                        R"({"id":2,"method":"b"})"
-                        "\n");
+  auto lines = run(env, lines_of({R"({"id":1,"method":"a"})", R"({"id":2,"method":"b"})"}));
   EXPECT_THAT(
       lines,
       ElementsAre(
@@ -237,10 +216,8 @@ TEST(BridgeLoop, AnAnswerTooLargeToHoldDropsItsConnection) {
     if (host.transcript.size() == 2) host.read_error.reset();
     return testing::echo_answer(line);
   };
-  auto lines = run(env, R"({"id":1,"method":"tools/call"})"
-                        "\n"
-                        R"({"id":2,"method":"b"})"
-                        "\n");
+  auto lines =
+      run(env, lines_of({R"({"id":1,"method":"tools/call"})", R"({"id":2,"method":"b"})"}));
   EXPECT_THAT(
       lines,
       ElementsAre(

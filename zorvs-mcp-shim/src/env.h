@@ -51,8 +51,9 @@ class Env {
   virtual Stream& standard_error() = 0;
 
   // A blocking connection to the Unix-domain socket at `path`, or nothing
-  // when it is refused, missing or the path cannot name a socket (a NUL
-  // byte, longer than 104 bytes). Closed when the stream is destroyed.
+  // when it is refused, missing or the path is longer than 104 bytes. A path
+  // with a NUL byte names no socket; callers skip it first (build_name).
+  // Closed when the stream is destroyed.
   virtual std::unique_ptr<Stream> connect(const std::string& path) = 0;
 
   // The raw bytes of an environment variable, or nothing when it is unset.

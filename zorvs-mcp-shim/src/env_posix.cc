@@ -32,8 +32,7 @@ int connect_unix(const std::string& path) {
   sockaddr_un address{};
   // The path field is 104 bytes on macOS; the same limit holds everywhere so
   // that the bridge behaves alike on every system.
-  if (path.find('\0') != std::string::npos || path.size() > zorvs::host::kMaxSocketPathBytes ||
-      path.size() > sizeof(address.sun_path)) {
+  if (path.size() > zorvs::host::kMaxSocketPathBytes || path.size() > sizeof(address.sun_path)) {
     return -1;
   }
   address.sun_family = AF_UNIX;
@@ -43,10 +42,10 @@ int connect_unix(const std::string& path) {
 #if defined(__APPLE__)
   address.sun_len = static_cast<uint8_t>(length);
 #endif
-  // macOS has no SOCK_CLOEXEC; the flag is set afterwards everywhere, so
-  // that every system takes the Mac's road. Nothing is started in between:
-  // the bridge has one thread. A write to a closed socket fails with EPIPE,
-  // as SIGPIPE is ignored from the start.
+  // macOS cannot make a socket close-on-exec as it creates it, so the flag
+  // is set right after, on every system alike. Nothing is started in
+  // between: the bridge has one thread. A write to a closed socket fails
+  // with EPIPE, as SIGPIPE is ignored from the start.
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   if (fd < 0) return -1;
   fcntl(fd, F_SETFD, FD_CLOEXEC);
